@@ -1,0 +1,74 @@
+// Every address of the workspace, written once as data. Views load on demand the first time
+// their route is entered.
+import type { RouteComponent, RouteRecordRaw } from 'vue-router';
+
+declare module 'vue-router' {
+  interface RouteMeta {
+    title?: string;
+    section?: string;
+    requiresAuth?: boolean;
+  }
+}
+
+type LazyView = () => Promise<RouteComponent>;
+
+const placeholderView: LazyView = () => import('../PlaceholderView.vue');
+
+/** A view whose feature has not landed in the desktop workspace yet: an honest panel, not a broken page. */
+function notBuiltYet(title: string, path: string, section: string, name?: string): RouteRecordRaw {
+  return {
+    path,
+    ...(name ? { name } : {}),
+    component: placeholderView,
+    props: { title, text: `The ${title.toLowerCase()} view is not built yet in the desktop workspace.`, pending: true },
+    meta: { title, section },
+  };
+}
+
+export const workspaceRoutes: RouteRecordRaw[] = [
+  { path: '/login', name: 'login', component: () => import('../session/LoginView.vue'), meta: { title: 'Sign in' } },
+  {
+    path: '/access-denied',
+    name: 'access-denied',
+    component: () => import('../session/AccessDeniedView.vue'),
+    meta: { title: 'Access denied' },
+  },
+  {
+    path: '/',
+    component: () => import('../shell/DesktopShell.vue'),
+    meta: { requiresAuth: true },
+    children: [
+      notBuiltYet('Dashboard', '', 'Overview'),
+      notBuiltYet('Reservations', 'reservations', 'Operations'),
+      notBuiltYet('New reservation', 'reservations/new', 'Operations'),
+      notBuiltYet('Edit reservation', 'reservations/:id/edit', 'Operations'),
+      notBuiltYet('Reservation', 'reservations/:id', 'Operations'),
+      notBuiltYet('Commercial Partner Program', 'partners/commercial-program', 'Partners'),
+      notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
+      notBuiltYet('Partner profile', 'partners/:role/:uid/:email', 'Partners', 'partner-profile'),
+      notBuiltYet('Partners', 'partners', 'Partners'),
+      {
+        path: 'trips',
+        component: placeholderView,
+        props: { title: 'Trips', text: 'Dispatch and trip operations will be ported here.' },
+        meta: { title: 'Trips', section: 'Operations' },
+      },
+      notBuiltYet('Rate generator', 'rates', 'Rate management'),
+      notBuiltYet('Rate detail', 'rates/:id', 'Rate management'),
+      { path: 'increases-decreases', redirect: '/resources/overrides' },
+      { path: 'geofences', redirect: '/resources/geofences' },
+      notBuiltYet('Management', 'resources/:resourceKey', 'Company'),
+      notBuiltYet('Editor', 'resources/:resourceKey/:id', 'Company'),
+      {
+        path: 'people',
+        component: placeholderView,
+        props: { title: 'Drivers and dispatchers', text: 'Company team management will be ported here.' },
+        meta: { title: 'Drivers and dispatchers', section: 'Company' },
+      },
+      notBuiltYet('Income', 'income', 'Company'),
+      notBuiltYet('Notifications', 'notifications', 'Company activity'),
+      notBuiltYet('Reports', 'reports', 'Company'),
+      notBuiltYet('Docs library', 'docs-library', 'Company'),
+    ],
+  },
+];
