@@ -393,7 +393,8 @@ export interface ReservationRecord {
   fencesList?: unknown[];
 
   // Service
-  companyProfile?: Record<string, unknown> | null;
+  /** An embedded copy; some older records hold a document path instead. */
+  companyProfile?: Record<string, unknown> | string | null;
   companyProfileId?: string;
   serviceType?: Record<string, unknown> | null;
   serviceTypeId?: string;
