@@ -1,0 +1,109 @@
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <fmt/format.h>
+
+#include "cli/arguments.hpp"
+#include "cli/commands.hpp"
+#include "cli/data_dir.hpp"
+#include "http/server.hpp"
+#include "http/static_files.hpp"
+#include "services.hpp"
+
+#ifndef TOVRA_VERSION
+#define TOVRA_VERSION "0.0.0"
+#endif
+
+namespace lc::cli {
+
+namespace {
+
+std::filesystem::path default_static_dir() {
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "build/app";
+    return (executable.parent_path() / ".." / "app").lexically_normal();
+}
+
+void register_health(http::Router& router, const std::filesystem::path& data_dir) {
+    nlohmann::json health = {{"service", "tovra-localcloud"},
+                             {"version", TOVRA_VERSION},
+                             {"dataDir", data_dir.string()}};
+    router.add("GET", "/__tovra/health", [health](std::shared_ptr<http::Exchange> exchange) {
+        exchange->respond(http::Response::json(200, health));
+    });
+}
+
+}  // namespace
+
+int serve_command(const Words& words) {
+    auto arguments = Arguments::parse(words, {"port", "data", "static", "project"}, {});
+    if (!arguments) {
+        std::fprintf(stderr, "serve: %s\n", arguments.error().c_str());
+        return exit_usage;
+    }
+    int port = 5001;
+    if (auto text = arguments->value("port")) {
+        try {
+            std::size_t used = 0;
+            port = std::stoi(*text, &used);
+            if (used != text->size() || port < 0 || port > 65535) throw std::out_of_range("port");
+        } catch (const std::exception&) {
+            std::fprintf(stderr, "serve: --port needs a number from 0 to 65535, not \"%s\"\n",
+                         text->c_str());
+            return exit_usage;
+        }
+    }
+    auto data_dir = prepare_data_dir(arguments->value("data").value_or(default_data_dir().string()));
+    if (!data_dir) {
+        std::fprintf(stderr, "%s\n", data_dir.error().c_str());
+        return exit_failed;
+    }
+    auto lock = DataDirLock::acquire(*data_dir);
+    if (!lock) {
+        std::fprintf(stderr, "%s\n", lock.error().message.c_str());
+        return lock.error().kind == DataDirLock::Failure::InUse ? exit_in_use : exit_failed;
+    }
+    auto database = store::Database::open(*data_dir / "cloud.db");
+    if (!database) {
+        std::fprintf(stderr, "%s\n", database.error().c_str());
+        return exit_failed;
+    }
+    auto key = auth::SigningKey::load_or_create(*data_dir / "keys");
+    if (!key) {
+        std::fprintf(stderr, "%s\n", key.error().c_str());
+        return exit_failed;
+    }
+    const std::string project = arguments->value("project").value_or("tovra-local");
+    auth::TokenVerifier verifier(key->public_key(), project);
+    Logger log;
+    boost::asio::io_context io(1);
+    http::Router router(io.get_executor());
+    Services services{router, *database, verifier, *key, project, *data_dir, log};
+    register_health(router, *data_dir);
+    register_all_routes(services);
+    const std::filesystem::path static_dir =
+        arguments->value("static").value_or(default_static_dir().string());
+    http::register_static_files(router, static_dir);
+
+    http::Server server(io, router, log);
+    auto bound = server.listen(static_cast<std::uint16_t>(port));
+    if (!bound) {
+        std::fprintf(stderr, "%s\n", bound.error().c_str());
+        return exit_failed;
+    }
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int) {
+        log.info("stopping");
+        server.stop();
+        io.stop();
+    });
+    log.info(fmt::format("tovra-localcloud {} serving http://127.0.0.1:{}/ (data {}, front end {}, "
+                         "project {})",
+                         TOVRA_VERSION, *bound, data_dir->string(), static_dir.string(), project));
+    io.run();
+    return exit_ok;
+}
+
+}  // namespace lc::cli

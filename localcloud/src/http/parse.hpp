@@ -1,0 +1,44 @@
+#pragma once
+// Pure parsing of what arrives on the wire: percent-encoding, query strings, form bodies,
+// multipart/related bodies. Every function accepts arbitrary bytes and never throws.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "http/message.hpp"
+
+namespace lc::http {
+
+enum class PlusMeans { Plus, Space };
+
+// Decodes %XX escapes; a malformed escape (bad hex, truncated) is an error, not a guess.
+tl::expected<std::string, std::string> percent_decode(std::string_view text,
+                                                      PlusMeans plus = PlusMeans::Plus);
+// Encodes everything outside the unreserved set (A-Z a-z 0-9 - _ . ~).
+std::string percent_encode(std::string_view text);
+
+// Parses "a=1&b=x%20y&a=2"; pairs that fail to decode are an error.
+tl::expected<QueryMap, std::string> parse_query(std::string_view query);
+
+// Splits a request target into raw path and query and decodes both into `request`.
+tl::expected<void, std::string> split_target(std::string_view target, Request& request);
+
+// The value of one parameter of a header such as `multipart/related; boundary=123`.
+std::optional<std::string> header_parameter(std::string_view header_value,
+                                            std::string_view parameter);
+
+struct Part {
+    HeaderList headers;
+    std::string body;
+    std::optional<std::string_view> header(std::string_view name) const;
+};
+
+// Parses a multipart body with the given boundary (CRLF line ends, as RFC 2046 asks).
+tl::expected<std::vector<Part>, std::string> parse_multipart(std::string_view body,
+                                                             std::string_view boundary);
+
+}  // namespace lc::http

@@ -1,0 +1,53 @@
+#pragma once
+// What every module's register_routes(Services&) receives. Owned by the `serve` command and
+// alive for the whole run; all members are used from the io_context thread only.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+
+#include "auth/tokens.hpp"
+#include "http/http.hpp"
+#include "http/log.hpp"
+#include "store/sqlite.hpp"
+
+namespace lc {
+
+struct Services {
+    Services(http::Router& router, store::Database& database, const auth::TokenVerifier& tokens,
+             const auth::SigningKey& signing_key, std::string project_id,
+             std::filesystem::path data_dir, Logger& log)
+        : router(router), database(database), tokens(tokens), signing_key(signing_key),
+          project_id(std::move(project_id)), data_dir(std::move(data_dir)), log(log) {}
+
+    http::Router& router;
+    store::Database& database;        // <data>/cloud.db, shared by every module
+    const auth::TokenVerifier& tokens;  // verifies every ID token the server receives
+    const auth::SigningKey& signing_key;
+    std::string project_id;           // "tovra-local" unless --project says otherwise
+    std::filesystem::path data_dir;   // absolute
+    Logger& log;
+
+    // Lets one module hand an object to modules registered after it (e.g. the Firestore
+    // engine to the company API and the seed). One object per type.
+    template <typename T>
+    void provide(std::shared_ptr<T> object) {
+        provided_[std::type_index(typeid(T))] = std::move(object);
+    }
+    // The object a module provided, or nullptr.
+    template <typename T>
+    T* find() const {
+        auto it = provided_.find(std::type_index(typeid(T)));
+        return it == provided_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+private:
+    std::map<std::type_index, std::shared_ptr<void>> provided_;
+};
+
+// Adds every module's routes, in an order where providers come before their users.
+void register_all_routes(Services& services);
+
+}  // namespace lc
