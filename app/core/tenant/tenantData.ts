@@ -1,6 +1,15 @@
 // How every repository addresses company data: the signed-in company account is the tenant,
 // its documents live under users/{uid}/, and a few reference lists at the top level.
-import { collection, doc, type CollectionReference, type DocumentReference, type DocumentSnapshot } from 'firebase/firestore';
+import {
+  collection,
+  doc,
+  getDocs,
+  onSnapshot,
+  type CollectionReference,
+  type DocumentReference,
+  type DocumentSnapshot,
+  type Query,
+} from 'firebase/firestore';
 import { firestore } from '../firebase';
 import { sessionState } from '../session/sessionStore';
 
@@ -45,4 +54,18 @@ export function recordFromFields(id: string, fields: Record<string, unknown> | u
 
 export function recordFromSnapshot(snapshot: Pick<DocumentSnapshot, 'id' | 'data'>): TenantRecord {
   return recordFromFields(snapshot.id, snapshot.data());
+}
+
+export async function readRecordList(source: Query): Promise<TenantRecord[]> {
+  const snapshot = await getDocs(source);
+  return snapshot.docs.map(recordFromSnapshot);
+}
+
+/** A live list: every change delivers the whole current list. Returns the stop function. */
+export function watchRecordList(
+  source: Query,
+  onList: (records: TenantRecord[]) => void,
+  onError: (failure: Error) => void,
+): () => void {
+  return onSnapshot(source, (snapshot) => onList(snapshot.docs.map(recordFromSnapshot)), onError);
 }
