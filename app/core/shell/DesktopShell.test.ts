@@ -1,0 +1,94 @@
+import { flushPromises, mount } from '@vue/test-utils';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createMemoryHistory, createRouter } from 'vue-router';
+import { strictFake } from '../testing/strictFake';
+import type { SessionAuthPort } from '../session/sessionStore';
+import type { SessionAccount } from '../session/sessionUser';
+
+const account = strictFake<SessionAccount>('account', {
+  uid: 'company-1',
+  email: 'admin@tovra.local',
+  displayName: null,
+  phoneNumber: null,
+  emailVerified: true,
+  getIdTokenResult: async () => ({ claims: { role: 'company-admin' } }),
+});
+
+async function mountShell(at: string) {
+  vi.resetModules();
+  const session = await import('../session/sessionStore');
+  session.startSession(
+    strictFake<SessionAuthPort>('auth', {
+      onAuthStateChanged: (next) => {
+        next(account);
+        return () => undefined;
+      },
+    }),
+  );
+  await session.waitForSession();
+  const { default: DesktopShell } = await import('./DesktopShell.vue');
+  const tracker = await import('../tenant/syncTracker');
+  const pageContext = await import('./pageContext');
+  const stub = { template: '<p>view</p>' };
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [
+      {
+        path: '/',
+        component: DesktopShell,
+        children: [
+          { path: 'reservations/:id', component: stub, meta: { title: 'Reservation', section: 'Operations' } },
+          { path: 'rates', component: stub, meta: { title: 'Rate generator', section: 'Rate management' } },
+        ],
+      },
+    ],
+  });
+  await router.push(at);
+  const wrapper = mount({ template: '<RouterView />' }, { global: { plugins: [router] }, attachTo: document.body });
+  await flushPromises();
+  return { wrapper, tracker, pageContext };
+}
+
+afterEach(() => {
+  localStorage.clear();
+  document.documentElement.className = '';
+  document.body.innerHTML = '';
+  vi.restoreAllMocks();
+});
+
+describe('DesktopShell', () => {
+  it('starts light, stores the theme at mount and persists the collapsed sidebar', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { wrapper } = await mountShell('/rates');
+    expect(localStorage.getItem('tovra-company-theme')).toBe('light');
+    expect(document.documentElement.classList.contains('theme-dark')).toBe(false);
+    expect(wrapper.find('.account-summary').text()).toContain('Company administrator');
+    expect(wrapper.find('.avatar').text()).toBe('CA');
+
+    await wrapper.find('[data-test=sidebar-toggle]').trigger('click');
+    expect(localStorage.getItem('tovra-company-sidebar-collapsed')).toBe('true');
+    expect(wrapper.find('[data-test=sidebar-toggle]').attributes('aria-label')).toBe('Expand menu');
+    expect(wrapper.find('.desktop-shell').classes()).toContain('desktop-shell--enlarged');
+    wrapper.unmount();
+  });
+
+  it('shows the breadcrumb of the page context and the pending writes', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { wrapper, tracker, pageContext } = await mountShell('/reservations/abc');
+    pageContext.setPageContext('/reservations/abc', '#1042');
+    const never = () => new Promise<void>(() => undefined);
+    void tracker.queueWorkspaceSync(never);
+    void tracker.queueWorkspaceSync(never);
+    await flushPromises();
+
+    const breadcrumb = wrapper.find('.topbar__breadcrumb');
+    expect(breadcrumb.find('a').text()).toBe('Reservations');
+    expect(breadcrumb.find('a').attributes('href')).toBe('/reservations');
+    expect(breadcrumb.find('strong').text()).toBe('#1042');
+    const indicator = wrapper.find('[data-test=sync-indicator]');
+    expect(indicator.text()).toBe('Syncing 2');
+    expect(indicator.attributes('disabled')).toBeDefined();
+    expect(wrapper.find('#topbar-view-actions').exists()).toBe(true);
+    wrapper.unmount();
+  });
+});
