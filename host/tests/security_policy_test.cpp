@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "host_context.hpp"
+#include "security_policy.hpp"
+
+namespace tovra {
+namespace {
+
+std::map<std::string, std::string> directives(const std::string& policy) {
+    std::map<std::string, std::string> result;
+    std::stringstream stream(policy);
+    for (std::string part; std::getline(stream, part, ';');) {
+        auto begin = part.find_first_not_of(' ');
+        auto space = part.find(' ', begin);
+        result[part.substr(begin, space - begin)] =
+            space == std::string::npos ? "" : part.substr(space + 1);
+    }
+    return result;
+}
+
+PolicySources cloud_sources() {
+    PolicySources s;
+    s.maps_hosts = "https://maps.googleapis.com https://maps.gstatic.com";
+    s.stripe_script_host = "https://js.stripe.com";
+    s.stripe_hooks_host = "https://hooks.stripe.com";
+    s.stripe_api_hosts = "https://api.stripe.com https://m.stripe.network https://q.stripe.com";
+    s.cloud_storage_host = "https://storage.googleapis.com";
+    s.firebase_storage_host = "https://firebasestorage.googleapis.com";
+    s.openfreemap_host = "https://tiles.openfreemap.org";
+    s.google_wildcard_hosts = "https://*.googleapis.com https://*.gstatic.com";
+    s.fonts_style_host = "https://fonts.googleapis.com";
+    s.fonts_file_host = "https://fonts.gstatic.com";
+    s.firebase_auth_hosts = "https://identitytoolkit.googleapis.com https://securetoken.googleapis.com";
+    s.firestore_host = "https://firestore.googleapis.com";
+    s.installations_host = "https://firebaseinstallations.googleapis.com";
+    s.google_apis_host = "https://www.googleapis.com";
+    s.company_api_host = "https://us-central1-example.cloudfunctions.net";
+    s.geoapify_host = "https://api.geoapify.com";
+    s.nyc_open_data_host = "https://data.cityofnewyork.us";
+    return s;
+}
+
+TEST(SecurityPolicy, CloudProfileNamesEverySourceByKind) {
+    auto policy = directives(content_security_policy(cloud_sources()));
+    EXPECT_EQ(policy["default-src"], "'self'");
+    EXPECT_EQ(policy["script-src"],
+              "'self' https://maps.googleapis.com https://maps.gstatic.com https://js.stripe.com");
+    EXPECT_EQ(policy["img-src"],
+              "'self' data: blob: https://storage.googleapis.com "
+              "https://firebasestorage.googleapis.com https://tiles.openfreemap.org "
+              "https://maps.googleapis.com https://maps.gstatic.com https://*.googleapis.com "
+              "https://*.gstatic.com");
+    EXPECT_EQ(policy["style-src"], "'self' 'unsafe-inline' https://fonts.googleapis.com");
+    EXPECT_EQ(policy["font-src"], "'self' data: https://fonts.gstatic.com");
+    EXPECT_EQ(policy["frame-src"], "https://js.stripe.com https://hooks.stripe.com");
+    EXPECT_EQ(policy["worker-src"], "'self' blob:");
+    EXPECT_EQ(policy["connect-src"],
+              "'self' https://identitytoolkit.googleapis.com https://securetoken.googleapis.com "
+              "https://firestore.googleapis.com https://firebaseinstallations.googleapis.com "
+              "https://www.googleapis.com https://firebasestorage.googleapis.com "
+              "https://us-central1-example.cloudfunctions.net https://tiles.openfreemap.org "
+              "https://api.geoapify.com https://maps.googleapis.com https://maps.gstatic.com "
+              "https://api.stripe.com https://m.stripe.network https://q.stripe.com "
+              "https://data.cityofnewyork.us");
+    EXPECT_EQ(policy.size(), 8u);
+}
+
+TEST(SecurityPolicy, LocalProfileAdmitsTheLocalCloudWhereThePageReachesIt) {
+    auto sources = cloud_sources();
+    sources.local_cloud = "http://127.0.0.1:43127";
+    auto policy = directives(content_security_policy(sources));
+    for (auto kind : {"script-src", "img-src", "style-src", "font-src", "frame-src", "connect-src"}) {
+        EXPECT_NE(policy[kind].find("http://127.0.0.1:43127"), std::string::npos) << kind;
+    }
+    EXPECT_EQ(policy["default-src"], "'self'");
+    EXPECT_EQ(policy["worker-src"], "'self' blob:");
+}
+
+TEST(LocalCloudAddress, OnlyPlainOriginsReachThePolicy) {
+    struct Case {
+        std::string_view given, expected;  // expected empty: refused
+    };
+    for (auto [given, expected] : std::initializer_list<Case>{
+             {"http://127.0.0.1:5001", "http://127.0.0.1:5001"},
+             {"http://127.0.0.1:5001/", "http://127.0.0.1:5001"},
+             {"http://localhost", "http://localhost"},
+             {"http://[::1]:8080", "http://[::1]:8080"},
+             {"https://cloud.example.com", "https://cloud.example.com"},
+             {"http://127.0.0.1:5001; script-src *", ""},
+             {"http://127.0.0.1:5001/path", ""},
+             {"ftp://127.0.0.1", ""},
+             {"http://", ""},
+             {"http://host:", ""},
+             {"http://host:99999999", ""},
+             {"javascript:alert(1)", ""},
+         }) {
+        auto origin = normalise_origin(given);
+        EXPECT_EQ(origin.value_or(""), expected) << given;
+    }
+}
+
+}  // namespace
+}  // namespace tovra
