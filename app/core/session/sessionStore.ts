@@ -1,6 +1,6 @@
 // The account session: one listener on the authentication state, a readiness gate that every
 // waiter passes once the first state is known, and the sign-in operations of the workspace.
-import { readonly, shallowReactive } from 'vue';
+import { shallowReactive, shallowReadonly } from 'vue';
 import { buildSessionUser, companyAdminRole, type SessionAccount, type SessionUser } from './sessionUser';
 import { resetStoresForNewSession } from './storeResets';
 
@@ -20,7 +20,8 @@ export interface SessionAuthPort {
 }
 
 const state = shallowReactive<SessionState>({ ready: false, user: null, firebaseUser: null, error: '' });
-export const sessionState = readonly(state) as Readonly<SessionState>;
+// Shallow, so the Firebase account object keeps working (its methods update its own fields).
+export const sessionState: Readonly<SessionState> = shallowReadonly(state);
 
 let authPort: SessionAuthPort | null = null;
 let stopListening: (() => void) | null = null;
