@@ -1,7 +1,8 @@
-// What the shell needs from the company resources: a resource's title, the store's loading
-// flag and the first company profile's name. The resources subsystem connects its catalog and
-// store here; until then an unknown resource falls back to the route's own title.
+// What the shell needs from the company resources: a resource's title from the catalog, the
+// store's loading flag and the first company profile's name. The company resources store
+// connects itself here when it exists; an unknown resource falls back to the route's own title.
 import { shallowRef } from 'vue';
+import { resourceDefinition } from '@/resources/catalog';
 
 export interface ShellResourceSource {
   resourceTitle(resourceKey: string): string | undefined;
@@ -10,14 +11,14 @@ export interface ShellResourceSource {
   load(): Promise<unknown>;
 }
 
-const unconnected: ShellResourceSource = {
-  resourceTitle: () => undefined,
+const catalogOnly: ShellResourceSource = {
+  resourceTitle: (resourceKey) => resourceDefinition(resourceKey)?.title,
   isLoading: () => false,
   firstCompanyProfileName: () => '',
   load: async () => undefined,
 };
 
-export const shellResourceSource = shallowRef<ShellResourceSource>(unconnected);
+export const shellResourceSource = shallowRef<ShellResourceSource>(catalogOnly);
 
 export function connectShellResources(source: ShellResourceSource): void {
   shellResourceSource.value = source;
