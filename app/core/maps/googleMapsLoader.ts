@@ -9,8 +9,15 @@ export const MAPS_WITHOUT_PLACES = 'Google Maps loaded without the Places librar
 export const MAPS_POLL_INTERVAL_MS = 80;
 export const MAPS_LOAD_TIMEOUT_MS = 12_000;
 
+/** The few page operations the loader needs (a detached stand-in in unit tests). */
+export interface LoaderDocument {
+  createElement(tag: 'script'): HTMLScriptElement;
+  querySelectorAll(selector: 'script'): ArrayLike<HTMLScriptElement>;
+  head: { appendChild(node: Node): Node };
+}
+
 export interface MapsLoaderEnvironment {
-  document: Document;
+  document: LoaderDocument;
   window: Window;
   scriptUrl(callbackName: string): string;
 }
