@@ -2,6 +2,7 @@
 #include "auth/routes.hpp"
 #include "http/static_files.hpp"
 #include "services.hpp"
+#include "standins/routes.hpp"
 #include "storage/routes.hpp"
 
 namespace lc {
@@ -11,6 +12,7 @@ void register_all_routes(Services& services) {
     auth::register_routes(services);
     storage::register_routes(services);
     api::register_routes(services);
+    standins::register_routes(services);
 }
 
 }  // namespace lc
