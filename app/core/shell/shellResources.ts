@@ -2,7 +2,7 @@
 // store's loading flag and the first company profile's name. The company resources store
 // connects itself here when it exists; an unknown resource falls back to the route's own title.
 import { shallowRef } from 'vue';
-import { resourceDefinition } from '@/resources/catalog';
+import { resourceDefinition } from '../../resources/catalog';
 
 export interface ShellResourceSource {
   resourceTitle(resourceKey: string): string | undefined;
