@@ -36,7 +36,7 @@ describe('workspace session', () => {
     const page = await browser.context.newPage();
     await page.goto(`${cloud.url}/`);
     await page.waitForSelector('text=Sign in to your workspace');
-    expect(await page.textContent('.login-footer')).toBe('Version Development');
+    await expect.poll(() => page.textContent('.login-footer')).toBe('Version Development');
     await signIn(page, cloud.adminEmail, `${cloud.adminPassword}-wrong`);
     await expect.poll(() => page.textContent('[data-test=login-error]')).toContain('The email or password is incorrect.');
     expect(decodeURIComponent(hashOf(page))).toBe('#/login?redirect=/');
