@@ -9,7 +9,6 @@
 
 #include "bridge/host_script.hpp"
 #include "build_settings.hpp"
-#include "commands.hpp"
 #include "security_policy.hpp"
 #include "update/http_fetch.hpp"
 
@@ -157,14 +156,6 @@ tl::expected<std::unique_ptr<HostContext>, std::string> build_host_context(
         .download_folder = window.cache_directory / "updates",
     };
     context->assets = assets;
-    context->permitted_commands = {
-        std::string{commands::save_csv_command},
-        std::string{commands::app_version_command},
-        std::string{commands::update_check_command},
-        std::string{commands::update_download_and_install_command},
-        std::string{commands::update_release_command},
-        std::string{commands::restart_command},
-    };
     return context;
 }
 

@@ -39,7 +39,6 @@ struct HostContext {
     std::string presence_script;
     update::UpdateSettings update;
     std::span<const assets::AssetEntry> assets;
-    std::vector<std::string> permitted_commands;
     HostOptions options;
 };
 
