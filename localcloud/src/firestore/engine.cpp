@@ -1,0 +1,122 @@
+#include "firestore/documents.hpp"
+
+#include <chrono>
+#include <unordered_map>
+
+namespace lc::firestore {
+namespace {
+
+Timestamp wall_clock() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count();
+    return {micros / 1'000'000, static_cast<std::int32_t>(micros % 1'000'000 * 1000)};
+}
+
+Timestamp one_micro_after(Timestamp time) {
+    time.nanos = (time.nanos / 1000 + 1) * 1000;
+    if (time.nanos >= 1'000'000'000) {
+        time.nanos -= 1'000'000'000;
+        ++time.seconds;
+    }
+    return time;
+}
+
+}  // namespace
+
+tl::expected<std::unique_ptr<Engine>, Error> Engine::open(store::Database& database, std::string project_id) {
+    auto store = DocumentStore::open(database);
+    if (!store) return tl::unexpected(store.error());
+    return std::unique_ptr<Engine>(new Engine(std::move(*store), std::move(project_id)));
+}
+
+Engine::Engine(DocumentStore store, std::string project_id)
+    : store_(std::move(store)), database_{std::move(project_id)}, last_time_(store_.last_time()) {}
+
+Timestamp Engine::next_time() {
+    // Commit and read times only move forward, even when the wall clock steps back, so that
+    // clients never see a snapshot older than one they already hold.
+    last_time_ = std::max(wall_clock(), one_micro_after(last_time_));
+    return last_time_;
+}
+
+Timestamp Engine::read_time() { return next_time(); }
+
+std::optional<Document> Engine::get(std::string_view path) const {
+    const Document* document = store_.find(path);
+    return document == nullptr ? std::nullopt : std::optional<Document>(*document);
+}
+
+std::vector<Document> Engine::list(std::string_view collection_path) const {
+    std::vector<Document> out;
+    if (const Collection* documents = store_.collection(collection_path)) {
+        for (const auto& [id, document] : *documents) out.push_back(document);
+    }
+    return out;
+}
+
+std::vector<const Document*> Engine::run(const Query& query) const {
+    const Collection* documents = store_.collection(query.collection_path());
+    if (documents == nullptr) return {};
+    return run_query(query, *documents, database_);
+}
+
+tl::expected<CommitResult, Error> Engine::commit(std::vector<Write> writes, const Caller& caller) {
+    if (writes.size() > max_writes_per_commit) {
+        return tl::unexpected(invalid_argument("A commit holds at most 500 writes."));
+    }
+    const Timestamp commit_time = next_time();
+    // The state of every touched document as the earlier writes of this batch left it.
+    std::unordered_map<std::string, std::size_t> change_index;
+    std::vector<DocumentChange> changes;
+    CommitResult result{commit_time, {}};
+    for (auto& write : writes) {
+        if (!is_document_path(write.path)) {
+            return tl::unexpected(invalid_argument("\"" + write.path + "\" is not a document path."));
+        }
+        if (caller.server) {  // clients' writes were checked while parsing
+            auto fields = normalize_fields(write.fields);
+            if (!fields) return tl::unexpected(fields.error());
+            write.fields = std::move(*fields);
+        }
+        auto [it, inserted] = change_index.try_emplace(write.path, changes.size());
+        if (inserted) {
+            const Document* stored = store_.find(write.path);
+            changes.push_back({write.path, stored ? std::optional<Document>(*stored) : std::nullopt,
+                               stored ? std::optional<Document>(*stored) : std::nullopt});
+        }
+        DocumentChange& change = changes[it->second];
+        const Document* current = change.after ? &*change.after : nullptr;
+        if (auto allowed = check_write(caller, write, current != nullptr); !allowed) {
+            return tl::unexpected(allowed.error());
+        }
+        auto outcome = apply_write(write, current, commit_time, database_);
+        if (!outcome) return tl::unexpected(outcome.error());
+        change.after = std::move(outcome->document);
+        result.write_results.push_back(
+            {change.after ? std::optional<Timestamp>(commit_time) : std::nullopt,
+             std::move(outcome->transform_results)});
+    }
+    if (auto stored = store_.apply(changes, commit_time); !stored) return tl::unexpected(stored.error());
+    const CommitEvent event{commit_time, std::move(changes)};
+    // Observers may add or remove observers while being told; iterate over a snapshot of ids.
+    std::vector<std::uint64_t> ids;
+    ids.reserve(observers_.size());
+    for (const auto& [id, observer] : observers_) ids.push_back(id);
+    for (const auto id : ids) {
+        if (const auto it = observers_.find(id); it != observers_.end()) {
+            auto observer = it->second;
+            observer(event);
+        }
+    }
+    return result;
+}
+
+std::uint64_t Engine::observe(Observer observer) {
+    const auto id = next_observer_id_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void Engine::forget(std::uint64_t observer_id) { observers_.erase(observer_id); }
+
+}  // namespace lc::firestore

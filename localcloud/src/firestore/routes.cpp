@@ -1,0 +1,36 @@
+#include "firestore/routes.hpp"
+
+#include <fmt/format.h>
+
+#include "firestore/channel.hpp"
+#include "firestore/documents.hpp"
+#include "firestore/rest.hpp"
+#include "services.hpp"
+
+namespace lc::firestore {
+
+void register_routes(Services& services) {
+    auto opened = Engine::open(services.database, services.project_id);
+    if (!opened) {
+        services.log.error(fmt::format("Firestore is unavailable: {}", opened.error().message));
+        return;
+    }
+    std::shared_ptr<Engine> engine = std::move(*opened);
+    services.provide(engine);
+    auto channels = std::make_shared<ChannelService>(engine, services.tokens, services.router.executor());
+    services.provide(channels);
+    const auth::TokenVerifier& tokens = services.tokens;
+    services.router.add("*", "/google.firestore.v1.Firestore/Listen/channel",
+                        [channels](std::shared_ptr<http::Exchange> exchange) {
+                            channels->handle(exchange, ChannelKind::Listen);
+                        });
+    services.router.add("*", "/google.firestore.v1.Firestore/Write/channel",
+                        [channels](std::shared_ptr<http::Exchange> exchange) {
+                            channels->handle(exchange, ChannelKind::Write);
+                        });
+    services.router.add("*", "/v1/projects/*", [engine, &tokens](std::shared_ptr<http::Exchange> exchange) {
+        exchange->respond(handle_rest(*engine, tokens, exchange->request()));
+    });
+}
+
+}  // namespace lc::firestore
