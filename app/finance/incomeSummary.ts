@@ -61,7 +61,7 @@ export interface IncomeSummary {
 export const NOT_SPECIFIED = 'Not specified';
 
 /** Removes binary floating-point noise from sums (0.1 + 0.2) without rounding real amounts. */
-function money(value: number): number {
+export function roundMoney(value: number): number {
   return Math.round(value * 1e6) / 1e6;
 }
 
@@ -162,8 +162,8 @@ export function incomeTransactionTotals(transactions: unknown): TransactionTotal
     }
     totals.count += 1;
   }
-  totals.collected = money(totals.collected);
-  totals.refunded = money(totals.refunded);
+  totals.collected = roundMoney(totals.collected);
+  totals.refunded = roundMoney(totals.refunded);
   return totals;
 }
 
@@ -185,9 +185,9 @@ export function buildIncomeRow(reservation: ReservationRecord, statuses: readonl
     booked,
     collected,
     refunded,
-    outstanding: money(Math.max(0, booked - collected + refunded)),
+    outstanding: roundMoney(Math.max(0, booked - collected + refunded)),
     driverCost,
-    margin: money(booked - driverCost - refunded),
+    margin: roundMoney(booked - driverCost - refunded),
     transactions: count,
   };
 }
@@ -209,7 +209,7 @@ export function emptyDayBuckets(from: number, to: number): IncomeDayBucket[] {
 function summarizeCurrency(currency: string, rows: IncomeRow[], from: number, to: number): CurrencySummary {
   const days = emptyDayBuckets(from, to);
   const byDay = new Map(days.map((bucket) => [bucket.day, bucket]));
-  const sum = (pick: (row: IncomeRow) => number) => money(rows.reduce((total, row) => total + pick(row), 0));
+  const sum = (pick: (row: IncomeRow) => number) => roundMoney(rows.reduce((total, row) => total + pick(row), 0));
   for (const row of rows) {
     const day = localDateOfSeconds(row.day);
     let bucket = byDay.get(day);
@@ -218,14 +218,14 @@ function summarizeCurrency(currency: string, rows: IncomeRow[], from: number, to
       byDay.set(day, bucket);
       days.push(bucket);
     }
-    bucket.booked = money(bucket.booked + row.booked);
-    bucket.collected = money(bucket.collected + row.collected);
-    bucket.refunded = money(bucket.refunded + row.refunded);
+    bucket.booked = roundMoney(bucket.booked + row.booked);
+    bucket.collected = roundMoney(bucket.collected + row.collected);
+    bucket.refunded = roundMoney(bucket.refunded + row.refunded);
   }
   const booked = sum((row) => row.booked);
   const collected = sum((row) => row.collected);
   const refunded = sum((row) => row.refunded);
-  const netCollected = money(collected - refunded);
+  const netCollected = roundMoney(collected - refunded);
   return {
     currency,
     reservations: rows.length,

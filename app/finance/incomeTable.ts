@@ -1,6 +1,6 @@
 /** The income breakdown table: search, totals and the CSV export of the shown rows. */
 import { localDateOfSeconds } from './incomeDates';
-import type { IncomeRow } from './incomeSummary';
+import { roundMoney, type IncomeRow } from './incomeSummary';
 
 export function incomeRowsMatching(rows: readonly IncomeRow[], search: string): IncomeRow[] {
   const query = search.trim().toLowerCase();
@@ -21,8 +21,7 @@ export interface IncomeTotals {
 }
 
 export function incomeTotals(rows: readonly IncomeRow[]): IncomeTotals {
-  const sum = (pick: (row: IncomeRow) => number) =>
-    Math.round(rows.reduce((total, row) => total + pick(row), 0) * 1e6) / 1e6;
+  const sum = (pick: (row: IncomeRow) => number) => roundMoney(rows.reduce((total, row) => total + pick(row), 0));
   return {
     reservations: rows.length,
     booked: sum((row) => row.booked),

@@ -100,6 +100,10 @@ describe('paymentStatusLabel', () => {
       charge(100, { refunded: true }),
       { action: 'refund', amount: 100, refundedId: 'TR-1' },
     ]), 'Unpaid'],
+    ['a failed refund entry does not stand in for the refund flag', priced([
+      charge(100, { id: 'ch1', refunded: true }),
+      { action: 'refund', amount: 100, refundedId: 'ch1', status: 'failed' },
+    ]), 'Unpaid'],
     ['refunded charge without refunds list: full refund', priced([charge(100, { refunded: true })]), 'Unpaid'],
     ['refunded charge with partial refunds list', priced([charge(100, { refunded: true, refunds: [20, 'x'] })]), 'Partially paid'],
     ['refunds list without the flag', priced([charge(100, { refunds: [100] })]), 'Unpaid'],

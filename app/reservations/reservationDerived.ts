@@ -191,12 +191,13 @@ function isRefundEntry(transaction: TransactionRecord, amount: number): boolean 
 
 /** Net amount paid in whole cents: collections less refunds, each refund counted once. */
 export function netPaidCents(transactions: readonly (TransactionRecord | null | undefined)[]): number {
+  // Only refunds that are themselves counted can stand in for a charge's refund flag.
   const refundedIds = new Set<string>();
   for (const transaction of transactions) {
-    if (!transaction || typeof transaction !== 'object') continue;
-    const amount = transactionAmount(transaction) ?? 0;
-    if (isRefundEntry(transaction, amount) && typeof transaction.refundedId === 'string' && transaction.refundedId) {
-      refundedIds.add(transaction.refundedId);
+    if (!isCounted(transaction)) continue;
+    const amount = transactionAmount(transaction);
+    if (amount !== null && isRefundEntry(transaction, amount) && transaction.refundedId) {
+      refundedIds.add(String(transaction.refundedId));
     }
   }
   let cents = 0;

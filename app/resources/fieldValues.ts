@@ -13,7 +13,8 @@ function splitList(value: unknown): string[] {
     .filter((item) => item !== '');
 }
 
-function toNumberOrNull(value: unknown): number | null {
+/** A finite number from a number or a numeric text; anything else gives null. */
+export function toNumberOrNull(value: unknown): number | null {
   if (typeof value === 'number') return Number.isFinite(value) ? value : null;
   if (typeof value === 'string') {
     const trimmed = value.trim();

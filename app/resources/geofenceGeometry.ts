@@ -1,4 +1,5 @@
 /** Polygon geometry of geofences as edited on the map or typed as text. */
+import { toNumberOrNull } from './fieldValues';
 
 export interface LatLng {
   lat: number;
@@ -10,23 +11,14 @@ export type Ring = LatLng[];
 export const TOO_FEW_TEXT_POINTS = 'A geofence polygon needs at least three valid points.';
 export const TOO_FEW_RING_POINTS = 'Every geofence polygon needs at least three valid points.';
 
-function finite(value: unknown): number | null {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
-  if (typeof value === 'string' && value.trim() !== '') {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : null;
-  }
-  return null;
-}
-
 function parseTextRing(text: string): Ring[] {
   if (text.trim() === '') return [];
   const ring: Ring = [];
   for (const item of text.split(';')) {
     const parts = item.split(',');
     if (parts.length !== 2) continue;
-    const lat = finite(parts[0]);
-    const lng = finite(parts[1]);
+    const lat = toNumberOrNull(parts[0]);
+    const lng = toNumberOrNull(parts[1]);
     if (lat !== null && lng !== null) ring.push({ lat, lng });
   }
   if (ring.length < 3) throw new Error(TOO_FEW_TEXT_POINTS);
@@ -38,8 +30,8 @@ function cleanRing(candidate: unknown): Ring {
   const ring: Ring = [];
   for (const point of candidate as unknown[]) {
     if (point === null || typeof point !== 'object' || Array.isArray(point)) continue;
-    const lat = finite((point as Record<string, unknown>)['lat']);
-    const lng = finite((point as Record<string, unknown>)['lng']);
+    const lat = toNumberOrNull((point as Record<string, unknown>)['lat']);
+    const lng = toNumberOrNull((point as Record<string, unknown>)['lng']);
     if (lat !== null && lng !== null) ring.push({ lat, lng });
   }
   return ring;
