@@ -23,7 +23,7 @@ export function isLocalProfile(env: Pick<CloudEnvironment, 'profile'>): boolean 
  */
 export function resolveLocalCloudUrl(
   location: PageLocation,
-  hostLocalCloud: string | undefined,
+  hostLocalCloud: string | null | undefined,
   configured: string,
 ): string {
   if (location.protocol === 'app:' && hostLocalCloud?.trim()) return stripTrailingSlashes(hostLocalCloud.trim());

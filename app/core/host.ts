@@ -10,7 +10,7 @@ export interface HostEventMessage {
 export interface TovraHostBridge {
   readonly present: true;
   readonly version?: string;
-  readonly localCloud?: string;
+  readonly localCloud?: string | null;
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   channel(onEvent: (message: HostEventMessage) => void): { id: number | string };
 }
