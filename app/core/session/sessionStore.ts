@@ -24,7 +24,6 @@ const state = shallowReactive<SessionState>({ ready: false, user: null, firebase
 export const sessionState: Readonly<SessionState> = shallowReadonly(state);
 
 let authPort: SessionAuthPort | null = null;
-let stopListening: (() => void) | null = null;
 let readinessReleased = false;
 let readinessWaiters: Array<() => void> = [];
 let currentUid = '';
@@ -84,7 +83,7 @@ async function handleAccountState(account: SessionAccount | null): Promise<void>
 export function startSession(port: SessionAuthPort): void {
   if (authPort) return;
   authPort = port;
-  stopListening = port.onAuthStateChanged(
+  port.onAuthStateChanged(
     (account) => void handleAccountState(account),
     (failure) => {
       state.error = messageOf(failure, 'Unable to read the account session.');
