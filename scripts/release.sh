@@ -37,7 +37,7 @@ fi
 version=$(sed -n 's/^project(tovra_company VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 platform=linux-x86_64
 name="tovra-company-$version-$platform.run"
-build_dir=build-release
+build_dir=build/release  # inside build/, which git ignores
 out=release
 
 scripts/install-deps.sh

@@ -27,7 +27,6 @@ inline constexpr std::string_view update_release_command = "update_release";
 inline constexpr std::string_view restart_command = "restart";
 
 struct HostServices {
-    std::string_view version;
     std::shared_ptr<update::Updater> updater;
     // Runs blocking work off the main thread.
     std::function<void(std::function<void()>)> run_in_background;

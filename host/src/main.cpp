@@ -115,7 +115,6 @@ int main(int argc, char** argv) {
     // 2. The update and process plugins; 3. the program's own command handler.
     tovra::bridge::CommandTable commands;
     const tovra::commands::HostServices services{
-        .version = (*context)->version,
         .updater = std::make_shared<tovra::update::Updater>((*context)->update),
         .run_in_background = [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
         .schedule_restart =

@@ -140,11 +140,14 @@ class DesktopHost:
             print(self.log())
 
     def start(self):
+        self.start_process()
+        self.attach()
+
+    def start_process(self):
         log = open(self.log_path, "ab")
         self.host = subprocess.Popen([self.host_binary, "--automation", *self.extra_args],
                                      env=self.env, stdout=log, stderr=subprocess.STDOUT)
         log.close()
-        self.attach()
 
     def attach(self):
         """Starts a WebKitWebDriver on the running host and waits for the entry document."""

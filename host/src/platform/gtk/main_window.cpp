@@ -139,7 +139,8 @@ public:
         const bool developer = settings_.automation == Automation::On;
         webkit_settings_set_enable_developer_extras(web_settings, developer);
         webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
-        webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
+        // Page console lines help read a failed test run; users' runs keep them private.
+        webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, developer);
         GdkRGBA background{};
         if (gdk_rgba_parse(&background, settings_.background_colour.c_str())) {
             webkit_web_view_set_background_color(view_, &background);

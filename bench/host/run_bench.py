@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Desktop host benchmark: process start to first contentful paint, and total PSS of the host
+and its WebKit processes, each next to a bare WebKitGTK page (empty_page.c) in the same run.
+
+Run under Xvfb from the repository root, after `make build`:
+  xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" python3 bench/host/run_bench.py [--runs 5]
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "desktop"))
+from desktop_harness import DesktopHost, free_port, wait_until  # noqa: E402
+
+PAINT_SCRIPT = """const done = arguments[arguments.length - 1];
+  const report = (e) => done(performance.timeOrigin + e.startTime);
+  const seen = performance.getEntriesByName('first-contentful-paint')[0];
+  if (seen) { report(seen); } else {
+    new PerformanceObserver((list) => {
+      const e = list.getEntriesByName('first-contentful-paint')[0]; if (e) report(e);
+    }).observe({type: 'paint', buffered: true});
+  }"""
+SETTLE_SECONDS = 3
+
+
+def process_tree(root_pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                ppid = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except OSError:
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    tree, pending = [], [root_pid]
+    while pending:
+        pid = pending.pop()
+        tree.append(pid)
+        pending.extend(children.get(pid, []))
+    return tree
+
+
+def total_pss_mib(root_pid):
+    total_kib = 0
+    for pid in process_tree(root_pid):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                for line in rollup:
+                    if line.startswith("Pss:"):
+                        total_kib += int(line.split()[1])
+        except OSError:
+            pass
+    return total_kib / 1024
+
+
+def build_empty_page(work):
+    binary = os.path.join(work, "empty-page")
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "webkit2gtk-4.1"], check=True,
+                           capture_output=True, text=True).stdout.split()
+    subprocess.run(["cc", "-O2", os.path.join(os.path.dirname(__file__), "empty_page.c"), *flags,
+                    "-o", binary], check=True)
+    return binary
+
+
+def measure_empty_page(binary):
+    scratch = tempfile.mkdtemp(prefix="tovra-bench-empty-")
+    # The host runs with its inspector server open (for WebDriver); so does the empty page.
+    env = dict(os.environ, HOME=scratch, XDG_DATA_HOME=f"{scratch}/data",
+               XDG_CACHE_HOME=f"{scratch}/cache", XDG_CONFIG_HOME=f"{scratch}/config",
+               NO_AT_BRIDGE="1", WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{free_port()}")
+    start_ms = time.time() * 1000
+    process = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, text=True)
+    try:
+        line = process.stdout.readline()
+        if not line.startswith("first-contentful-paint"):
+            raise RuntimeError(f"the empty page reported {line!r}")
+        paint_ms = float(line.split()[1]) - start_ms
+        time.sleep(SETTLE_SECONDS)
+        return paint_ms, total_pss_mib(process.pid)
+    finally:
+        process.terminate()
+        process.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def measure_host(host_binary):
+    app = DesktopHost(host_binary)
+    try:
+        start_ms = time.time() * 1000
+        app.start_process()
+        wait_until(lambda: "[host] loaded app://localhost/" in app.log(), 60, "the entry document")
+        time.sleep(SETTLE_SECONDS)
+        pss = total_pss_mib(app.host.pid)  # before WebDriver attaches
+        session = app.attach()
+        paint_ms = session.execute_async(PAINT_SCRIPT) - start_ms
+        return paint_ms, pss
+    finally:
+        app.stop()
+        shutil.rmtree(app.root, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", default=os.path.join(ROOT, "build", "host", "tovra-company"))
+    parser.add_argument("--runs", type=int, default=5)
+    options = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="tovra-bench-")
+    try:
+        empty_binary = build_empty_page(work)
+        results = {"host": [], "empty": []}
+        for run in range(options.runs):
+            results["empty"].append(measure_empty_page(empty_binary))
+            results["host"].append(measure_host(options.host))
+            print(f"run {run + 1}: empty {results['empty'][-1]}, host {results['host'][-1]}",
+                  flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    def median(kind, index):
+        return statistics.median(sample[index] for sample in results[kind])
+
+    host_paint, empty_paint = median("host", 0), median("empty", 0)
+    host_pss, empty_pss = median("host", 1), median("empty", 1)
+    print()
+    print(f"load average at the end: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    print(f"| measure (median of {options.runs}) | host | empty WebKitGTK page | ratio |")
+    print("| --- | --- | --- | --- |")
+    print(f"| process start to first contentful paint | {host_paint:.0f} ms | {empty_paint:.0f} ms "
+          f"| {host_paint / empty_paint:.2f} |")
+    print(f"| total PSS (UI + web + network processes) | {host_pss:.0f} MiB | {empty_pss:.0f} MiB "
+          f"| {host_pss / empty_pss:.2f} |")
+
+
+if __name__ == "__main__":
+    main()
