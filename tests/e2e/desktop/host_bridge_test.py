@@ -76,8 +76,8 @@ def test_downloads_started_by_the_page_never_overwrite():
 
 def test_navigation_stays_on_the_app_origin_and_reloads_land_on_the_entry_document():
     session = app.session
-    session.execute("location.href = 'http://127.0.0.1:9/elsewhere'; return true;")
-    wait_until(lambda: "[navigation] refused http://127.0.0.1:9/elsewhere" in app.log(), 30,
+    session.execute("location.href = 'http://127.0.0.1:45999/elsewhere'; return true;")
+    wait_until(lambda: "[navigation] refused http://127.0.0.1:45999/elsewhere" in app.log(), 30,
                "the host to refuse the navigation")
     assert session.url().startswith("app://localhost/"), session.url()
     session.execute("location.href = 'app://localhost/reservations/abc123'; return true;")
@@ -104,4 +104,6 @@ with app:
         test_navigation_stays_on_the_app_origin_and_reloads_land_on_the_entry_document,
         test_the_window_keeps_its_minimum_size,
     ])
+    if status:
+        print(app.log())
 sys.exit(status)

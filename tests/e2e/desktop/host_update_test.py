@@ -134,6 +134,8 @@ try:
             test_a_tampered_installer_is_refused_and_nothing_runs,
             test_a_signed_update_is_downloaded_verified_installed_and_restarts_the_host,
         ])
+        if status:
+            print(app.log())
 finally:
     server.shutdown()
     shutil.rmtree(feed, ignore_errors=True)
