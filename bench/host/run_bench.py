@@ -50,15 +50,20 @@ def process_tree(root_pid):
 
 
 def total_pss_mib(root_pid):
+    """Total PSS of the process tree; prints the share of each process."""
     total_kib = 0
+    shares = []
     for pid in process_tree(root_pid):
         try:
-            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            with open(f"/proc/{pid}/comm") as comm, open(f"/proc/{pid}/smaps_rollup") as rollup:
+                name = comm.read().strip()
                 for line in rollup:
                     if line.startswith("Pss:"):
                         total_kib += int(line.split()[1])
+                        shares.append(f"{name} {int(line.split()[1]) / 1024:.0f}")
         except OSError:
             pass
+    print("  PSS MiB: " + ", ".join(shares), flush=True)
     return total_kib / 1024
 
 
