@@ -33,6 +33,7 @@ describe('MaterialDateTimePicker', () => {
     expect(field.text()).toContain('Choose an hour');
     await field.find('[aria-label="Hours"]').findAll('button').find((button) => button.text() === '12')!.trigger('click');
     expect(field.text()).toContain('Choose minutes, or enter an exact value');
+    expect(document.activeElement?.textContent).toBe('30');
     await buttonNamed(field, period).trigger('click');
     await buttonNamed(field, 'Set time').trigger('click');
     expect(field.emitted('update:time')).toEqual([[expected]]);
@@ -82,7 +83,10 @@ describe('MaterialDateTimePicker', () => {
     await dialog(field).trigger('keydown', { key: 'Tab', shiftKey: true });
     expect(document.activeElement).toBe(last);
 
-    await dialog(field).trigger('keydown', { key: 'Escape' });
+    // Escape works wherever focus is, even on the body after a focused control went away.
+    (document.activeElement as HTMLElement).blur();
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    await field.vm.$nextTick();
     expect(dialog(field).exists()).toBe(false);
     expect(document.activeElement).toBe(opener.element);
 
