@@ -107,12 +107,13 @@ describe('Firestore through the SDK', () => {
         });
       });
     }, uid);
+    type Snapshot = { ids: string[]; pending: boolean; cache: boolean; createdAt: string };
     const latest = () =>
-      page.evaluate(() => {
-        const list = window.harness.scratch.snapshots as { ids: string[]; pending: boolean; cache: boolean; createdAt: string }[];
+      page.evaluate((): Snapshot | undefined => {
+        const list = window.harness.scratch.snapshots as Snapshot[];
         return list[list.length - 1];
       });
-    const waitFor = async (wanted: (s: Awaited<ReturnType<typeof latest>>) => boolean) => {
+    const waitFor = async (wanted: (s: Snapshot) => boolean) => {
       for (let i = 0; i < 200; i++) {
         const snapshot = await latest();
         if (snapshot && !snapshot.cache && !snapshot.pending && wanted(snapshot)) return snapshot;
