@@ -122,6 +122,32 @@ describe('Maps stand-in', () => {
     await page.close();
   });
 
+  it('draws the older autocomplete widget under an input and reports only the fields asked for', async () => {
+    const { page } = await openHarness();
+    await page.evaluate(async () => {
+      type Loose = any; // the untyped namespace, as above
+      const harness = (window as unknown as { fieldsHarness: { loadGoogleMaps(): Promise<Loose> } }).fieldsHarness;
+      const maps = await harness.loadGoogleMaps();
+      const input = document.createElement('input');
+      input.id = 'fence-search';
+      document.body.prepend(input);
+      const widget = new maps.places.Autocomplete(input, { fields: ['address_components', 'formatted_address', 'geometry', 'name', 'types'] });
+      maps.event.addListener(widget, 'place_changed', () => {
+        const place = widget.getPlace();
+        Object.assign(window, { chosenPlace: { ...place, geometry: { lat: place.geometry.location.lat() } } });
+      });
+    });
+    await page.click('#fence-search');
+    await page.keyboard.type('williamsburg');
+    await page.waitForSelector('.pac-container .pac-item');
+    await page.click('.pac-container .pac-item >> nth=0');
+    const chosen = await page.waitForFunction(() => (window as unknown as { chosenPlace?: unknown }).chosenPlace).then((handle) => handle.jsonValue());
+    expect(chosen).toMatchObject({ name: 'Williamsburg', formatted_address: 'Williamsburg, Brooklyn, NY, USA', types: ['neighborhood', 'political'], geometry: { lat: 40.7081 } });
+    expect(Object.keys(chosen as object).sort()).toEqual(['address_components', 'formatted_address', 'geometry', 'name', 'types']);
+    expect(await page.inputValue('#fence-search')).toBe('Williamsburg, Brooklyn, NY, USA');
+    await page.close();
+  });
+
   it('lets GooglePlaceField find and choose a place with the keyboard', async () => {
     const { page } = await openHarness();
     await page.click('input[role="combobox"]');
