@@ -167,6 +167,18 @@ describe('Maps stand-in', () => {
     await page.close();
   });
 
+  it('gives the Places library through importLibrary when the page loaded Maps without it', async () => {
+    const { page, scripts } = await openHarness(`?standin=${encodeURIComponent('libraries=')}`);
+    await page.waitForFunction(() => (window as unknown as { google?: { maps?: unknown } }).google?.maps !== undefined);
+    expect(await page.evaluate(() => (window as unknown as { google: { maps: { places?: unknown } } }).google.maps.places)).toBeUndefined();
+    await page.click('input[role="combobox"]');
+    await page.keyboard.type('LaGuardia');
+    await page.waitForSelector('[role="option"]');
+    expect(await page.locator('[role="option"] strong').first().textContent()).toBe('LaGuardia Airport');
+    expect(scripts).toHaveLength(1); // the loader reused the page's script
+    await page.close();
+  });
+
   it.each([
     ['standin_script=404', 'Google Maps could not be loaded.'],
     ['standin_script=no-places', 'Google Maps loaded without the Places library.'],

@@ -14,7 +14,9 @@ const scenario = params.get('standin');
 if (scenario !== null) {
   const script = document.createElement('script');
   script.async = true;
-  script.src = `/maps/api/js?key=${encodeURIComponent(import.meta.env.VITE_MAPS_BROWSER_KEY ?? '')}&libraries=places&v=weekly&loading=async&${scenario}`;
+  // A scenario may name its own libraries (e.g. none, as a page that loads Maps without places).
+  const libraries = /(^|&)libraries=/.test(scenario) ? '' : '&libraries=places';
+  script.src = `/maps/api/js?key=${encodeURIComponent(import.meta.env.VITE_MAPS_BROWSER_KEY ?? '')}${libraries}&v=weekly&loading=async&${scenario}`;
   document.head.appendChild(script);
 }
 if (params.get('theme') === 'dark') document.documentElement.classList.add('theme-dark');
