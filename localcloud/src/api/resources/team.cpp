@@ -1,0 +1,77 @@
+// GET drivers and GET dispatchers: the company's linked users of one role, each enriched with
+// the profile its own account keeps (fleet, areas, phones, code), which the linked copy may lack
+// or hold in an older state.
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "api/account_document.hpp"
+#include "api/resources/resources.hpp"
+#include "api/resources/tenant_documents.hpp"
+
+namespace lc::api::resources {
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+    return text;
+}
+
+std::string text_member(const nlohmann::json& object, const char* member) {
+    auto it = object.find(member);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The members of the account's own profile that the workspace shows for a team member.
+constexpr const char* profile_members[] = {"fleet", "areas", "phones", "phone", "code", "firstName", "lastName"};
+
+Reply list_team(Context& context, std::string_view role) {
+    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto asked = context.query("roleToGet"); asked && lower(*asked) != role) {
+        return tl::unexpected(bad_request(fmt::format(
+            "\"roleToGet\" must be \"{}\" here, not \"{}\"", role, *asked)));
+    }
+    if (auto owner_email = context.query("ownerEmail");
+        owner_email && lower(*owner_email) != lower(context.principal.email)) {
+        return tl::unexpected(forbidden("\"ownerEmail\" names another account than the one signed in"));
+    }
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+
+    nlohmann::json users = nlohmann::json::array();
+    for (const auto& document : (*engine)->list(tenant_collection(context.principal.uid, "linked-users"))) {
+        nlohmann::json user = plain_of_fields(document.fields);
+        if (lower(text_member(user, "role")) != role) continue;
+        const std::string document_id(firestore::document_id_of(document.path));
+        if (!user.contains("id")) user["id"] = document_id;
+        if (!user.contains("uid")) user["uid"] = document_id;
+        const std::string uid = text_member(user, "uid");
+        if (auto account = is_document_id(uid) ? read_account_document(context.services, uid) : std::nullopt) {
+            for (const char* member : profile_members) {
+                if (auto it = account->find(member); it != account->end() && !it->is_null()) user[member] = *it;
+            }
+            for (const char* member : {"email", "displayName"}) {
+                if (text_member(user, member).empty() && !text_member(*account, member).empty()) {
+                    user[member] = (*account)[member];
+                }
+            }
+        }
+        users.push_back(std::move(user));
+    }
+    std::stable_sort(users.begin(), users.end(), [](const nlohmann::json& left, const nlohmann::json& right) {
+        return lower(text_member(left, "displayName")) < lower(text_member(right, "displayName"));
+    });
+    return ok({{"users", std::move(users)}});
+}
+
+}  // namespace
+
+std::vector<Endpoint> team_endpoints() {
+    return {{"GET", "drivers", [](Context& context) { return list_team(context, "driver"); }},
+            {"GET", "dispatchers", [](Context& context) { return list_team(context, "dispatcher"); }}};
+}
+
+}  // namespace lc::api::resources
