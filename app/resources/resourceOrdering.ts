@@ -61,9 +61,14 @@ export function manualOrderBatches<T extends { id?: string }>(
   batchSize = 450,
 ): { id: string; order: number }[][] {
   const updates = orderedRecords.map((record, position) => ({ id: String(record.id ?? ''), order: position + 1 }));
-  const batches: { id: string; order: number }[][] = [];
-  for (let start = 0; start < updates.length; start += batchSize) batches.push(updates.slice(start, start + batchSize));
-  return batches;
+  return chunked(updates, batchSize);
+}
+
+/** Consecutive slices of at most `size` items, for writes that must fit one Firestore batch. */
+export function chunked<T>(items: readonly T[], size: number): T[][] {
+  const chunks: T[][] = [];
+  for (let start = 0; start < items.length; start += size) chunks.push(items.slice(start, start + size));
+  return chunks;
 }
 
 /** Runs of characters outside the safe set become one "-". */
