@@ -57,7 +57,12 @@ export const workspaceRoutes: RouteRecordRaw[] = [
       notBuiltYet('Rate detail', 'rates/:id', 'Rate management'),
       { path: 'increases-decreases', redirect: '/resources/overrides' },
       { path: 'geofences', redirect: '/resources/geofences' },
-      notBuiltYet('Management', 'resources/:resourceKey', 'Company'),
+      {
+        path: 'resources/:resourceKey',
+        component: () => import('../../resources/ResourceListView.vue'),
+        props: true,
+        meta: { title: 'Management', section: 'Company' },
+      },
       notBuiltYet('Editor', 'resources/:resourceKey/:id', 'Company'),
       {
         path: 'people',
