@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "auth/tokens.hpp"
 #include "firestore/documents.hpp"
+#include "firestore/rest.hpp"
 #include "firestore/watch.hpp"
 
 namespace lc::firestore {
@@ -125,6 +127,92 @@ TEST_F(EngineTest, TargetsOutsideTheAccountAreRemovedWithPermissionDenied) {
     EXPECT_EQ(messages[0]["targetChange"]["targetChangeType"], "REMOVE");
     EXPECT_EQ(messages[0]["targetChange"]["cause"]["code"], 7);
     EXPECT_EQ(watch.target_count(), 0u);
+}
+
+class RestTest : public EngineTest {
+protected:
+    std::string token_for(const std::string& uid) const {
+        const auto now = auth::system_seconds();
+        return key_.sign({{"iss", auth::issuer_for("p")}, {"aud", "p"}, {"sub", uid}, {"user_id", uid},
+                          {"iat", now}, {"auth_time", now}, {"exp", now + 3600}});
+    }
+    http::Response call(std::string path, std::string body, std::string uid = "u1", std::string method = "POST") {
+        http::Request request;
+        request.method = std::move(method);
+        request.path = "/v1/projects/p/databases/(default)/documents" + path;
+        if (!uid.empty()) request.headers = {{"Authorization", "Bearer " + token_for(uid)}};
+        request.body = std::move(body);
+        return handle_rest(engine(), verifier_, request);
+    }
+    auth::SigningKey key_ = auth::SigningKey::generate();
+    auth::TokenVerifier verifier_{key_.public_key(), "p"};
+};
+
+TEST_F(RestTest, CommitQueryAndGetSpeakTheRestForms) {
+    const auto committed = call(":commit", R"({"writes":[
+        {"update":{"name":"projects/p/databases/(default)/documents/users/u1/reports/b","fields":{"day":{"integerValue":"2"}}}},
+        {"update":{"name":"projects/p/databases/(default)/documents/users/u1/reports/a","fields":{"day":{"integerValue":"1"}}},
+         "updateTransforms":[{"fieldPath":"at","setToServerValue":"REQUEST_TIME"}]}]})");
+    ASSERT_EQ(committed.status, 200) << committed.body;
+    const auto commit = json::parse(committed.body);
+    EXPECT_EQ(commit["writeResults"].size(), 2u);
+    EXPECT_EQ(commit["writeResults"][1]["transformResults"][0]["timestampValue"], commit["commitTime"]);
+
+    const auto queried = call("/users/u1:runQuery", R"({"structuredQuery":{"from":[{"collectionId":"reports"}],
+        "orderBy":[{"field":{"fieldPath":"day"},"direction":"DESCENDING"}]}})");
+    ASSERT_EQ(queried.status, 200) << queried.body;
+    const auto rows = json::parse(queried.body);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["document"]["name"], "projects/p/databases/(default)/documents/users/u1/reports/b");
+    EXPECT_TRUE(rows[0].contains("readTime"));
+
+    const auto empty = json::parse(call("/users/u1:runQuery", R"({"structuredQuery":{"from":[{"collectionId":"none"}]}})").body);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_FALSE(empty[0].contains("document"));
+
+    const auto got = json::parse(call(":batchGet", R"({"documents":[
+        "projects/p/databases/(default)/documents/users/u1/reports/a",
+        "projects/p/databases/(default)/documents/users/u1/reports/zz"]})").body);
+    EXPECT_EQ(got[0]["found"]["fields"]["day"]["integerValue"], "1");
+    EXPECT_EQ(got[1]["missing"], "projects/p/databases/(default)/documents/users/u1/reports/zz");
+
+    const auto counted = json::parse(call("/users/u1:runAggregationQuery", R"({"structuredAggregationQuery":{
+        "aggregations":[{"alias":"aggregate_0","count":{}}],"structuredQuery":{"from":[{"collectionId":"reports"}]}}})").body);
+    EXPECT_EQ(counted[0]["result"]["aggregateFields"]["aggregate_0"]["integerValue"], "2");
+
+    EXPECT_EQ(call("/users/u1/reports/a", "", "u1", "GET").status, 200);
+}
+
+TEST_F(RestTest, ErrorsCarryCodeStatusAndTheMatchingHttpStatus) {
+    struct Case {
+        const char* path;
+        const char* body;
+        const char* uid;
+        int http_status;
+        const char* status;
+    };
+    for (const auto& [path, body, uid, http_status, status] : std::initializer_list<Case>{
+             {":commit", R"({"writes":[{"update":{"name":"projects/p/databases/(default)/documents/users/u1/reports/x"},"updateMask":{},"currentDocument":{"exists":true}}]})",
+              "u1", 404, "NOT_FOUND"},
+             {":commit", R"({"writes":[{"update":{"name":"projects/p/databases/(default)/documents/users/u2/reports/x"}}]})", "u1", 403,
+              "PERMISSION_DENIED"},
+             {":batchGet", R"({"documents":["projects/p/databases/(default)/documents/users/u1"]})", "", 403, "PERMISSION_DENIED"},
+             {"/users/u2:runQuery", R"({"structuredQuery":{"from":[{"collectionId":"reports"}]}})", "u1", 403, "PERMISSION_DENIED"},
+             {":commit", "{not json", "u1", 400, "INVALID_ARGUMENT"},
+             {":runQuery", R"({"structuredQuery":{"from":[{"collectionId":"reports"}],"limit":"many"}})", "u1", 400, "INVALID_ARGUMENT"},
+             {":listCollectionIds", "{}", "u1", 501, "UNIMPLEMENTED"},
+         }) {
+        const auto response = call(path, body, uid);
+        EXPECT_EQ(response.status, http_status) << path << " " << body;
+        const auto error = json::parse(response.body, nullptr, false);
+        EXPECT_EQ(error["error"]["status"], status) << response.body;
+        EXPECT_FALSE(error["error"]["message"].get<std::string>().empty());
+    }
+    http::Request forged;
+    forged.method = "POST";
+    forged.path = "/v1/projects/p/databases/(default)/documents:batchGet";
+    forged.headers = {{"Authorization", "Bearer " + auth::SigningKey::generate().sign({{"sub", "u1"}})}};
+    EXPECT_EQ(handle_rest(engine(), verifier_, forged).status, 401);
 }
 
 }  // namespace

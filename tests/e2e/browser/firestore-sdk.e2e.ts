@@ -24,7 +24,10 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  expect([...(browser?.blockedRequests ?? []), ...(otherBrowser?.blockedRequests ?? [])]).toEqual([]);
+  // After a transport error (the restart below) the channel library probes an outside image to
+  // test the network; it is aborted like every outside request. Nothing else may leave.
+  const blocked = [...(browser?.blockedRequests ?? []), ...(otherBrowser?.blockedRequests ?? [])];
+  expect(blocked.filter((url) => !url.startsWith('https://www.google.com/images/cleardot.gif'))).toEqual([]);
   await browser?.close();
   await otherBrowser?.close();
   await cloud?.stop();
@@ -206,6 +209,36 @@ describe('Firestore through the SDK', () => {
       readOwn: 'ok',
     });
     await page.close();
+  });
+
+  it('keeps a listener alive across a server restart and delivers what changed meanwhile', async () => {
+    const { page, uid } = await signedInPage(browser, cloud.adminEmail, cloud.adminPassword);
+    await page.evaluate(async (uid) => {
+      const { db, firestoreSdk: fs, scratch } = window.harness;
+      scratch.restartIds = [];
+      await fs.setDoc(fs.doc(db, 'users', uid, 'taxes', 'before'), { rate: 1 });
+      await new Promise<void>((resolve) => {
+        scratch.stopRestart = fs.onSnapshot(fs.collection(db, 'users', uid, 'taxes'), (snap) => {
+          (scratch.restartIds as string[]).push(snap.docs.map((d) => d.id).join());
+          resolve();
+        });
+      });
+    }, uid);
+    await cloud.restart();
+    const { page: writer } = await signedInPage(otherBrowser, cloud.adminEmail, cloud.adminPassword);
+    await writer.evaluate(async (uid) => {
+      const { db, firestoreSdk: fs } = window.harness;
+      await fs.setDoc(fs.doc(db, 'users', uid, 'taxes', 'after'), { rate: 2 });
+      await fs.deleteDoc(fs.doc(db, 'users', uid, 'taxes', 'before'));
+    }, uid);
+    await page.waitForFunction(
+      () => (window.harness.scratch.restartIds as string[]).includes('after'),
+      undefined,
+      { timeout: 30_000, polling: 100 },
+    );
+    await page.evaluate(() => (window.harness.scratch.stopRestart as () => void)());
+    await page.close();
+    await writer.close();
   });
 
   it('works the same over forced long polling', async () => {
