@@ -50,14 +50,16 @@ struct Fixture {
             std::size_t size = BrotliEncoderMaxCompressedSize(body.size()) + 16;
             std::vector<std::uint8_t> out(size);
             BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, body.size(),
-                                  reinterpret_cast<const std::uint8_t*>(body.data()), &size, out.data());
+                                  reinterpret_cast<const std::uint8_t*>(body.data()), &size,
+                                  out.data());
             out.resize(size);
             paths.push_back(path);
             bodies.push_back(body);
             compressed.push_back(std::move(out));
         }
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            table.push_back({paths[i], compressed[i].data(), compressed[i].size(), bodies[i].size()});
+            table.push_back(
+                {paths[i], compressed[i].data(), compressed[i].size(), bodies[i].size()});
         }
         // Self-test: the target must serve known files, or the oracle below proves nothing.
         if (serve("/assets/index-abc.js") != "console.log('app')" ||
@@ -68,7 +70,8 @@ struct Fixture {
     }
 
     std::string serve(std::string_view path) const {
-        auto response = tovra::assets::respond_to_asset_request(table, path, "default-src 'self'", {});
+        auto response =
+            tovra::assets::respond_to_asset_request(table, path, "default-src 'self'", {});
         return response.body;
     }
 };
@@ -84,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& f = fixture();
     const std::string path(reinterpret_cast<const char*>(data), size);
     std::size_t fallbacks = 0;
-    auto response = tovra::assets::respond_to_asset_request(
-        f.table, path, "default-src 'self'", [&](std::string_view) { ++fallbacks; });
+    auto response = tovra::assets::respond_to_asset_request(f.table, path, "default-src 'self'",
+                                                            [&](std::string_view) { ++fallbacks; });
     if (response.body.find(f.canary) != std::string::npos) std::abort();
     bool from_table = false;
     for (const auto& body : f.bodies) from_table = from_table || response.body == body;

@@ -12,7 +12,7 @@ using tovra::bridge::Call;
 using tovra::bridge::Json;
 
 class CountingTransport final : public tovra::bridge::ReplyTransport {
-public:
+  public:
     void send_reply(std::string reply_json) override {
         ++replies;
         last = Json::parse(reply_json, nullptr, false);

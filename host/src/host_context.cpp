@@ -38,8 +38,8 @@ std::vector<std::string> split_sources(std::string_view text) {
 
 tl::expected<std::string, std::string> normalise_origin(std::string_view url) {
     const auto refuse = [&] {
-        return tl::make_unexpected(fmt::format(
-            "\"{}\" is not a local cloud address like http://127.0.0.1:5001.", url));
+        return tl::make_unexpected(
+            fmt::format("\"{}\" is not a local cloud address like http://127.0.0.1:5001.", url));
     };
     std::string_view rest = url;
     std::string scheme;
@@ -63,8 +63,8 @@ tl::expected<std::string, std::string> normalise_origin(std::string_view url) {
         port = rest.substr(colon + 1);
         if (port.empty()) return refuse();
     }
-    if (host.empty() || (host != "[::1]" && !std::all_of(host.begin(), host.end(),
-                                                         valid_host_character))) {
+    if (host.empty() ||
+        (host != "[::1]" && !std::all_of(host.begin(), host.end(), valid_host_character))) {
         return refuse();
     }
     if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) {
@@ -84,7 +84,8 @@ tl::expected<HostOptions, std::string> parse_command_line(const std::vector<std:
         const std::string& arg = args[i];
         auto value_of = [&](std::string_view name) -> tl::expected<std::string, std::string> {
             if (arg.starts_with(std::string{name} + "=")) return arg.substr(name.size() + 1);
-            if (i + 1 >= args.size()) return tl::make_unexpected(fmt::format("{} needs a value.", name));
+            if (i + 1 >= args.size())
+                return tl::make_unexpected(fmt::format("{} needs a value.", name));
             return args[++i];
         };
         if (arg == "--automation") {
@@ -142,11 +143,11 @@ tl::expected<std::unique_ptr<HostContext>, std::string> build_host_context(
 
     const auto sources = policy_sources_from_build(options.local_cloud);
     context->content_security_policy = content_security_policy(sources);
-    for (auto* kind : {&sources.stripe_script_host, &sources.stripe_hooks_host, &sources.local_cloud}) {
+    for (auto* kind :
+         {&sources.stripe_script_host, &sources.stripe_hooks_host, &sources.local_cloud}) {
         for (auto& origin : split_sources(*kind)) window.frame_origins.push_back(origin);
     }
-    context->presence_script =
-        bridge::host_presence_script(context->version, sources.local_cloud);
+    context->presence_script = bridge::host_presence_script(context->version, sources.local_cloud);
 
     context->update = update::UpdateSettings{
         .endpoint = options.update_endpoint,

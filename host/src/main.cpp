@@ -53,14 +53,15 @@ std::string own_executable(const char* argv0) {
 }
 
 class Host final : public tovra::platform::WindowDelegate {
-public:
+  public:
     Host(const tovra::HostContext& context, const tovra::bridge::CommandTable& commands)
         : context_(context), commands_(commands) {}
 
     tovra::assets::AssetResponse serve_asset(std::string_view path) override {
         return tovra::assets::respond_to_asset_request(
-            context_.assets, path, context_.content_security_policy,
-            [](std::string_view line) { g_debug("%.*s", static_cast<int>(line.size()), line.data()); });
+            context_.assets, path, context_.content_security_policy, [](std::string_view line) {
+                g_debug("%.*s", static_cast<int>(line.size()), line.data());
+            });
     }
 
     std::string presence_script() override { return context_.presence_script; }
@@ -83,7 +84,7 @@ public:
             });
     }
 
-private:
+  private:
     const tovra::HostContext& context_;
     const tovra::bridge::CommandTable& commands_;
 };
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
     tovra::bridge::CommandTable commands;
     const tovra::commands::HostServices services{
         .updater = std::make_shared<tovra::update::Updater>((*context)->update),
-        .run_in_background = [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
+        .run_in_background =
+            [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
         .schedule_restart =
             [&restart] {
                 // Let the reply reach the page before the process image is replaced.
@@ -128,11 +130,11 @@ int main(int argc, char** argv) {
     tovra::commands::register_process_commands(commands, services);
     tovra::commands::register_own_commands(commands, (*context)->version);
 
-    std::printf("[host] %s %s started (pid %d, profile %s, local cloud %s)\n",
-                (*context)->product_name.c_str(), (*context)->version.c_str(), ::getpid(),
-                std::string{tovra::build::profile}.c_str(),
-                (*context)->options.local_cloud.empty() ? "none"
-                                                        : (*context)->options.local_cloud.c_str());
+    std::printf(
+        "[host] %s %s started (pid %d, profile %s, local cloud %s)\n",
+        (*context)->product_name.c_str(), (*context)->version.c_str(), ::getpid(),
+        std::string{tovra::build::profile}.c_str(),
+        (*context)->options.local_cloud.empty() ? "none" : (*context)->options.local_cloud.c_str());
     std::fflush(stdout);
 
     // 4. The event loop with the "main" window; 5. a loop that cannot run is fatal.

@@ -49,20 +49,18 @@ std::string content_security_policy(const PolicySources& s) {
     // connect-src as well as img-src; in the local profile they go to the local cloud.
     const std::string directives[] = {
         directive("default-src", {"'self'"}),
-        directive("script-src",
-                  {"'self'", s.maps_hosts, s.stripe_script_host, local}),
-        directive("img-src", {"'self'", "data:", "blob:", s.cloud_storage_host,
-                              s.firebase_storage_host, s.openfreemap_host, s.maps_hosts,
-                              s.google_wildcard_hosts, local}),
+        directive("script-src", {"'self'", s.maps_hosts, s.stripe_script_host, local}),
+        directive("img-src",
+                  {"'self'", "data:", "blob:", s.cloud_storage_host, s.firebase_storage_host,
+                   s.openfreemap_host, s.maps_hosts, s.google_wildcard_hosts, local}),
         directive("style-src", {"'self'", "'unsafe-inline'", s.fonts_style_host, local}),
         directive("font-src", {"'self'", "data:", s.fonts_file_host, local}),
         directive("frame-src", {s.stripe_script_host, s.stripe_hooks_host, local}),
         directive("worker-src", {"'self'", "blob:"}),
-        directive("connect-src",
-                  {"'self'", local, s.firebase_auth_hosts, s.firestore_host,
-                   s.installations_host, s.google_apis_host, s.firebase_storage_host,
-                   s.company_api_host, s.openfreemap_host, s.geoapify_host, s.maps_hosts,
-                   s.stripe_api_hosts, s.nyc_open_data_host}),
+        directive("connect-src", {"'self'", local, s.firebase_auth_hosts, s.firestore_host,
+                                  s.installations_host, s.google_apis_host, s.firebase_storage_host,
+                                  s.company_api_host, s.openfreemap_host, s.geoapify_host,
+                                  s.maps_hosts, s.stripe_api_hosts, s.nyc_open_data_host}),
     };
     std::string policy;
     for (const auto& text : directives) {

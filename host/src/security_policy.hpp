@@ -7,17 +7,17 @@ namespace tovra {
 // Sources of the content security policy by kind; each is a space-separated list of CSP
 // sources, empty when the kind is not used.
 struct PolicySources {
-    std::string maps_hosts;              // maps API host, static maps content host
+    std::string maps_hosts;  // maps API host, static maps content host
     std::string stripe_script_host;
     std::string stripe_hooks_host;
-    std::string stripe_api_hosts;        // API and two telemetry hosts
+    std::string stripe_api_hosts;  // API and two telemetry hosts
     std::string cloud_storage_host;
     std::string firebase_storage_host;
     std::string openfreemap_host;
-    std::string google_wildcard_hosts;   // any subdomain of the Google APIs / static domains
+    std::string google_wildcard_hosts;  // any subdomain of the Google APIs / static domains
     std::string fonts_style_host;
     std::string fonts_file_host;
-    std::string firebase_auth_hosts;     // identity toolkit, secure token
+    std::string firebase_auth_hosts;  // identity toolkit, secure token
     std::string firestore_host;
     std::string installations_host;
     std::string google_apis_host;

@@ -1,10 +1,11 @@
+#include "assets/asset_resolver.hpp"
+
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "assets/asset_resolver.hpp"
 #include "assets/mime_type.hpp"
 
 namespace tovra::assets {
@@ -12,7 +13,7 @@ namespace {
 
 // A small table built the way the generator builds it (sorted, Brotli quality 11).
 class AssetTable {
-public:
+  public:
     explicit AssetTable(std::vector<std::pair<std::string, std::string>> files) {
         std::sort(files.begin(), files.end());
         for (auto& [path, body] : files) {
@@ -27,12 +28,13 @@ public:
             sizes_.push_back(body.size());
         }
         for (std::size_t i = 0; i < paths_.size(); ++i) {
-            entries_.push_back({paths_[i], compressed_[i].data(), compressed_[i].size(), sizes_[i]});
+            entries_.push_back(
+                {paths_[i], compressed_[i].data(), compressed_[i].size(), sizes_[i]});
         }
     }
     std::span<const AssetEntry> entries() const { return entries_; }
 
-private:
+  private:
     std::vector<std::string> paths_;
     std::vector<std::vector<std::uint8_t>> compressed_;
     std::vector<std::size_t> sizes_;
@@ -103,7 +105,8 @@ TEST(AssetLookup, FailsOnlyWhenTheEntryDocumentIsMissing) {
     AssetTable without_entry{{{"/assets/a.js", "a"}}};
     EXPECT_EQ(find_asset(without_entry.entries(), "/assets/a.js", {})->path, "/assets/a.js");
     EXPECT_EQ(find_asset(without_entry.entries(), "/other", {}), nullptr);
-    auto response = respond_to_asset_request(without_entry.entries(), "/other", "default-src 'self'", {});
+    auto response =
+        respond_to_asset_request(without_entry.entries(), "/other", "default-src 'self'", {});
     EXPECT_EQ(response.status, 404);
 }
 

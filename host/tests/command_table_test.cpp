@@ -1,9 +1,10 @@
+#include "bridge/command_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "bridge/command_table.hpp"
 #include "bridge/host_script.hpp"
 
 namespace tovra::bridge {
@@ -11,7 +12,7 @@ namespace {
 
 // Records what would travel back to the page.
 class RecordingTransport final : public ReplyTransport {
-public:
+  public:
     void send_reply(std::string reply_json) override { replies.push_back(Json::parse(reply_json)); }
     void evaluate_in_page(std::string script) override { scripts.push_back(std::move(script)); }
     std::vector<Json> replies;
@@ -49,19 +50,27 @@ TEST(CommandTable, AnswersEveryMessageExactlyOnce) {
              {R"({"id":4,"command":"throws"})",
               {{"id", 4}, {"ok", false}, {"error", "The host command throws failed: boom"}}},
              {R"({"id":5,"command":"forgets"})",
-              {{"id", 5}, {"ok", false},
+              {{"id", 5},
+               {"ok", false},
                {"error", "The host command forgets ended without an answer."}}},
              {R"({"id":6,"command":"echo","args":[1]})",
-              {{"id", 6}, {"ok", false},
+              {{"id", 6},
+               {"ok", false},
                {"error", "The arguments of a host command must be a JSON object."}}},
              {R"({"command":"echo"})",
-              {{"id", nullptr}, {"ok", false},
+              {{"id", nullptr},
+               {"ok", false},
                {"error", "The host message needs an \"id\" (a number or text)."}}},
              {R"({"id":7})",
-              {{"id", 7}, {"ok", false},
+              {{"id", 7},
+               {"ok", false},
                {"error", "The host message needs a \"command\" name (text)."}}},
-             {"not json", {{"id", nullptr}, {"ok", false}, {"error", "The host message is not valid JSON."}}},
-             {"[]", {{"id", nullptr}, {"ok", false}, {"error", "The host message must be a JSON object."}}},
+             {"not json",
+              {{"id", nullptr}, {"ok", false}, {"error", "The host message is not valid JSON."}}},
+             {"[]",
+              {{"id", nullptr},
+               {"ok", false},
+               {"error", "The host message must be a JSON object."}}},
          }) {
         auto transport = std::make_shared<RecordingTransport>();
         example_table().dispatch(message, transport);
@@ -80,8 +89,9 @@ TEST(CommandTable, AsynchronousCallsAnswerLaterAndDeliverEventsOnTheirChannel) {
 
     kept->emit(Json{{"event", "Started"}, {"data", {{"contentLength", 10}}}});
     ASSERT_EQ(transport->scripts.size(), 1u);
-    EXPECT_EQ(transport->scripts[0],
-              R"(window.__TOVRA_HOST_DELIVER__({"channel":3,"event":{"data":{"contentLength":10},"event":"Started"}});)");
+    EXPECT_EQ(
+        transport->scripts[0],
+        R"(window.__TOVRA_HOST_DELIVER__({"channel":3,"event":{"data":{"contentLength":10},"event":"Started"}});)");
 
     kept->resolve(nullptr);
     kept->emit(Json{{"event", "Progress"}});  // the channel has ended
@@ -93,7 +103,8 @@ TEST(CommandTable, AsynchronousCallsAnswerLaterAndDeliverEventsOnTheirChannel) {
 
 TEST(HostScript, PresenceObjectCarriesVersionAndLocalCloudAsInertLiterals) {
     auto script = host_presence_script("0.1.12", "http://127.0.0.1:5001");
-    EXPECT_NE(script.find(R"(version: "0.1.12", localCloud: "http://127.0.0.1:5001")"), std::string::npos);
+    EXPECT_NE(script.find(R"(version: "0.1.12", localCloud: "http://127.0.0.1:5001")"),
+              std::string::npos);
     EXPECT_NE(script.find("Object.freeze({ present: true"), std::string::npos);
     EXPECT_NE(script.find(R"(window.webkit.messageHandlers["tovra"])"), std::string::npos);
     EXPECT_NE(host_presence_script("0.1.12", "").find("localCloud: null"), std::string::npos);

@@ -1,5 +1,7 @@
 // Verification is cross-checked against the minisign command: keys and signatures are made by
 // minisign itself at test time, and both tools must agree on every case.
+#include "update/minisign.hpp"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -7,8 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-
-#include "update/minisign.hpp"
 
 namespace tovra::update {
 namespace {
@@ -29,10 +29,12 @@ std::string base64(std::string_view bytes) {
     out.pop_back();  // the terminating NUL
     return out;
 }
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 class MinisignTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tovra-minisign-XXXXXX";
         dir_ = ::mkdtemp(pattern);
@@ -61,7 +63,8 @@ protected:
         return run(minisign() + " -V -p " + key(name, "pub") + " -m " + file().string()) == 0;
     }
     tl::expected<void, std::string> verify(const std::string& name) {
-        return verify_file_signature(file(), base64(read(signature())), base64(read(key(name, "pub"))));
+        return verify_file_signature(file(), base64(read(signature())),
+                                     base64(read(key(name, "pub"))));
     }
     void expect_both(const std::string& name, bool accepted, std::string_view error = {}) {
         EXPECT_EQ(minisign_accepts(name), accepted);
@@ -110,8 +113,9 @@ TEST_F(MinisignTest, RefusesATamperedFile) {
     for (bool legacy : {false, true}) {
         sign("a", legacy);
         write(file(), "#!/bin/sh\necho installing something else\n");
-        expect_both("a", false,
-                    "The update's signature does not match the downloaded file; it was not installed.");
+        expect_both(
+            "a", false,
+            "The update's signature does not match the downloaded file; it was not installed.");
         write(file(), "#!/bin/sh\necho installing\n");
     }
 }
@@ -121,14 +125,16 @@ TEST_F(MinisignTest, RefusesAnotherKey) {
     auto verified = verify("a");
     EXPECT_FALSE(minisign_accepts("a"));
     ASSERT_FALSE(verified);
-    EXPECT_TRUE(verified.error().starts_with("The update was signed with key ")) << verified.error();
+    EXPECT_TRUE(verified.error().starts_with("The update was signed with key "))
+        << verified.error();
 }
 
 TEST_F(MinisignTest, RefusesASignatureWhoseKeyIdWasRewritten) {
     // Key b's signature relabelled with key a's id: the id matches, the signature cannot.
     sign("b", false);
     auto bytes = signature_line_bytes();
-    auto public_a = *decode_base64(read(key("a", "pub")).substr(read(key("a", "pub")).find('\n') + 1));
+    auto public_a =
+        *decode_base64(read(key("a", "pub")).substr(read(key("a", "pub")).find('\n') + 1));
     bytes.replace(2, 8, public_a.substr(2, 8));
     replace_line(1, base64(bytes));
     expect_both("a", false,

@@ -1,7 +1,8 @@
+#include "update/release_manifest.hpp"
+
 #include <gtest/gtest.h>
 
 #include "update/http_fetch.hpp"
-#include "update/release_manifest.hpp"
 #include "update/version.hpp"
 
 namespace tovra::update {
@@ -34,8 +35,8 @@ TEST(Version, OnlyAStrictlyNewerReleaseIsOffered) {
 }
 
 TEST(Version, PreReleasesOrderAsSemanticVersioningSays) {
-    const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                               "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0"};
+    const char* ascending[] = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+                               "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0"};
     for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
         EXPECT_TRUE(is_newer_version(ascending[i + 1], ascending[i])) << ascending[i + 1];
         EXPECT_FALSE(is_newer_version(ascending[i], ascending[i + 1])) << ascending[i];
@@ -62,7 +63,8 @@ TEST(ReleaseManifest, OffersTheBuildForThisPlatform) {
     EXPECT_EQ((*offer)->current_version, "0.1.12");
     EXPECT_EQ((*offer)->date, "2026-12-01T10:00:00Z");
     EXPECT_EQ((*offer)->notes, "Faster reservations list");
-    EXPECT_EQ((*offer)->release.url, "https://updates.example.com/tovra-company-0.1.13-linux-x86_64.run");
+    EXPECT_EQ((*offer)->release.url,
+              "https://updates.example.com/tovra-company-0.1.13-linux-x86_64.run");
     EXPECT_EQ((*offer)->release.signature, "c2ln");
 
     auto same = select_update(*manifest, "0.1.13", "linux-x86_64");
@@ -80,7 +82,8 @@ TEST(ReleaseManifest, RefusesMalformedManifestsWithAClearMessage) {
     for (auto [text, error] : std::initializer_list<Case>{
              {"<html>", "The release manifest is not a JSON object."},
              {R"({"platforms":{}})", "The release manifest has no \"version\"."},
-             {R"({"version":13,"platforms":{}})", "The release manifest's \"version\" must be text."},
+             {R"({"version":13,"platforms":{}})",
+              "The release manifest's \"version\" must be text."},
              {R"({"version":"soon","platforms":{}})",
               "The release manifest's version: \"soon\" is not a valid version number."},
              {R"({"version":"1.0.0"})", "The release manifest has no \"platforms\" map."},

@@ -1,10 +1,10 @@
+#include "commands/save_csv.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
-
-#include "commands/save_csv.hpp"
 
 namespace tovra::commands {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder() {
         char pattern[] = "/tmp/tovra-save-csv-XXXXXX";
         path_ = ::mkdtemp(pattern);
@@ -25,7 +25,7 @@ public:
     const fs::path& path() const { return path_; }
     void touch(const std::string& name) const { std::ofstream(path_ / name) << "taken"; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -48,8 +48,8 @@ TEST(SaveCsvName, CleansEveryCharacterOutsideTheSafeSet) {
              {"C:\\temp\\x.csv", "C__temp_x.csv"},
              {"a\tb\nc", "a_b_c"},
              {"ok-name_1.2.csv", "ok-name_1.2.csv"},
-             {"\xff\xfe.csv", "__.csv"},         // stray bytes: one each
-             {"\xe2\x82.csv", "_.csv"},          // a cut-off sequence counts once
+             {"\xff\xfe.csv", "__.csv"},  // stray bytes: one each
+             {"\xe2\x82.csv", "_.csv"},   // a cut-off sequence counts once
          }) {
         EXPECT_EQ(clean_file_name(given), expected) << given;
     }
@@ -116,7 +116,8 @@ TEST(SaveCsv, ReportsEachFailureWithItsMessage) {
     folder.touch("file");
     auto not_a_folder = save_csv_into(folder.path() / "file" / "Downloads", "a.csv", "x");
     ASSERT_FALSE(not_a_folder);
-    EXPECT_TRUE(not_a_folder.error().starts_with("Unable to prepare Downloads: ")) << not_a_folder.error();
+    EXPECT_TRUE(not_a_folder.error().starts_with("Unable to prepare Downloads: "))
+        << not_a_folder.error();
 
     if (::geteuid() != 0) {  // root writes anyway
         fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);

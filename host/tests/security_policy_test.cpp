@@ -1,10 +1,11 @@
+#include "security_policy.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
 
 #include "host_context.hpp"
-#include "security_policy.hpp"
 
 namespace tovra {
 namespace {
@@ -33,7 +34,8 @@ PolicySources cloud_sources() {
     s.google_wildcard_hosts = "https://*.googleapis.com https://*.gstatic.com";
     s.fonts_style_host = "https://fonts.googleapis.com";
     s.fonts_file_host = "https://fonts.gstatic.com";
-    s.firebase_auth_hosts = "https://identitytoolkit.googleapis.com https://securetoken.googleapis.com";
+    s.firebase_auth_hosts =
+        "https://identitytoolkit.googleapis.com https://securetoken.googleapis.com";
     s.firestore_host = "https://firestore.googleapis.com";
     s.installations_host = "https://firebaseinstallations.googleapis.com";
     s.google_apis_host = "https://www.googleapis.com";
@@ -72,7 +74,8 @@ TEST(SecurityPolicy, LocalProfileAdmitsTheLocalCloudWhereThePageReachesIt) {
     auto sources = cloud_sources();
     sources.local_cloud = "http://127.0.0.1:43127";
     auto policy = directives(content_security_policy(sources));
-    for (auto kind : {"script-src", "img-src", "style-src", "font-src", "frame-src", "connect-src"}) {
+    for (auto kind :
+         {"script-src", "img-src", "style-src", "font-src", "frame-src", "connect-src"}) {
         EXPECT_NE(policy[kind].find("http://127.0.0.1:43127"), std::string::npos) << kind;
     }
     EXPECT_EQ(policy["default-src"], "'self'");

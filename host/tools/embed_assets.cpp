@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tovra-embed-assets: Brotli failed on %s\n", file.c_str());
             return 1;
         }
-        files.push_back({"/" + file.lexically_relative(root).generic_string(), std::move(compressed),
-                         bytes.size()});
+        files.push_back({"/" + file.lexically_relative(root).generic_string(),
+                         std::move(compressed), bytes.size()});
     }
     std::sort(files.begin(), files.end(),
               [](const File& a, const File& b) { return a.url_path < b.url_path; });

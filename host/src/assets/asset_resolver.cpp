@@ -41,10 +41,9 @@ std::string percent_decode(std::string_view text) {
 
 const AssetEntry* lookup(std::span<const AssetEntry> table, std::string_view path) {
     // The generator sorts the table by path.
-    auto it = std::lower_bound(table.begin(), table.end(), path,
-                               [](const AssetEntry& entry, std::string_view key) {
-                                   return entry.path < key;
-                               });
+    auto it = std::lower_bound(
+        table.begin(), table.end(), path,
+        [](const AssetEntry& entry, std::string_view key) { return entry.path < key; });
     if (it != table.end() && it->path == path) return &*it;
     return nullptr;
 }
@@ -61,9 +60,8 @@ const AssetEntry* find_asset(std::span<const AssetEntry> table, std::string_view
     const std::string* candidates[] = {&path, &with_html, &with_index};
     for (std::size_t i = 0; i < std::size(candidates); ++i) {
         if (auto* entry = lookup(table, *candidates[i])) return entry;
-        const std::string_view next = i + 1 < std::size(candidates)
-                                          ? std::string_view{*candidates[i + 1]}
-                                          : entry_document;
+        const std::string_view next =
+            i + 1 < std::size(candidates) ? std::string_view{*candidates[i + 1]} : entry_document;
         if (log) log(fmt::format("[assets] {} not found; trying {}", *candidates[i], next));
     }
     return lookup(table, entry_document);
@@ -113,7 +111,8 @@ AssetResponse respond_to_asset_request(std::span<const AssetEntry> table,
                         {"X-Content-Type-Options", "nosniff"},
                         {"Cache-Control", "no-store"}};
     if (served && served->is_html) {
-        response.headers.emplace_back("Content-Security-Policy", std::string{content_security_policy});
+        response.headers.emplace_back("Content-Security-Policy",
+                                      std::string{content_security_policy});
     }
     return response;
 }

@@ -5,7 +5,8 @@ namespace tovra::bridge {
 tl::expected<BridgeRequest, BridgeParseError> parse_bridge_request(std::string_view text) {
     Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded()) {
-        return tl::make_unexpected(BridgeParseError{nullptr, "The host message is not valid JSON."});
+        return tl::make_unexpected(
+            BridgeParseError{nullptr, "The host message is not valid JSON."});
     }
     if (!message.is_object()) {
         return tl::make_unexpected(
@@ -25,8 +26,8 @@ tl::expected<BridgeRequest, BridgeParseError> parse_bridge_request(std::string_v
     Json args = Json::object();
     if (auto given = message.find("args"); given != message.end() && !given->is_null()) {
         if (!given->is_object()) {
-            return tl::make_unexpected(BridgeParseError{
-                *id, "The arguments of a host command must be a JSON object."});
+            return tl::make_unexpected(
+                BridgeParseError{*id, "The arguments of a host command must be a JSON object."});
         }
         args = *given;
     }
@@ -34,8 +35,8 @@ tl::expected<BridgeRequest, BridgeParseError> parse_bridge_request(std::string_v
 }
 
 std::string success_reply(const Json& id, const Json& result) {
-    return Json{{"id", id}, {"ok", true}, {"result", result}}.dump(
-        -1, ' ', false, Json::error_handler_t::replace);
+    return Json{{"id", id}, {"ok", true}, {"result", result}}.dump(-1, ' ', false,
+                                                                   Json::error_handler_t::replace);
 }
 
 std::string failure_reply(const Json& id, std::string_view message) {

@@ -16,7 +16,7 @@ namespace tovra::bridge {
 // Carries answers and events back to the page. Implemented by the platform; every method may be
 // called from any thread (the implementation moves the work to the UI thread).
 class ReplyTransport {
-public:
+  public:
     virtual ~ReplyTransport() = default;
     virtual void send_reply(std::string reply_json) = 0;
     virtual void evaluate_in_page(std::string script) = 0;
@@ -25,7 +25,7 @@ public:
 // One call of a host command. Answers exactly once: the first resolve/reject wins, later ones
 // are ignored, and a call dropped unanswered is rejected. Thread-safe.
 class Call {
-public:
+  public:
     Call(Json id, std::string command, Json args, std::shared_ptr<ReplyTransport> transport);
     ~Call();
     Call(const Call&) = delete;
@@ -40,7 +40,7 @@ public:
     // drops events. Ignored once the call has answered (the channel has ended).
     void emit(const Json& event);
 
-private:
+  private:
     Json id_;
     std::string command_;
     Json args_;
@@ -52,14 +52,14 @@ using Handler = std::function<void(std::shared_ptr<Call>)>;
 
 // Named handlers. Register at start on the main thread; dispatch on the main thread.
 class CommandTable {
-public:
+  public:
     void add(std::string name, Handler handler);
     bool contains(std::string_view name) const;
     // Parses one message and hands it to its handler; malformed messages and unknown names are
     // answered with an error. A handler's exception becomes its call's error.
     void dispatch(std::string_view message_text, std::shared_ptr<ReplyTransport> transport) const;
 
-private:
+  private:
     std::map<std::string, Handler, std::less<>> handlers_;
 };
 

@@ -49,10 +49,9 @@ void register_own_commands(bridge::CommandTable& table, std::string_view version
         g_info("[save_csv] wrote %s", shown);
         call->resolve(std::string{shown});
     });
-    table.add(std::string{app_version_command},
-              [version = std::string{version}](std::shared_ptr<Call> call) {
-                  call->resolve(version);
-              });
+    table.add(
+        std::string{app_version_command},
+        [version = std::string{version}](std::shared_ptr<Call> call) { call->resolve(version); });
 }
 
 void register_update_commands(bridge::CommandTable& table, const HostServices& services) {
@@ -70,36 +69,35 @@ void register_update_commands(bridge::CommandTable& table, const HostServices& s
             call->resolve(offer_to_json(**offered));
         });
     });
-    table.add(std::string{update_download_and_install_command},
-              [services](std::shared_ptr<Call> call) {
-                  auto handle = bridge::integer_argument(call->args(), "handle");
-                  if (!handle) return call->reject(handle.error());
-                  auto headers = headers_argument(call->args());
-                  if (!headers) return call->reject(headers.error());
-                  services.run_in_background([call, handle = *handle, headers = *headers,
-                                              updater = services.updater] {
-                      update::DownloadObserver observer{
-                          .started =
-                              [&call](std::optional<std::uint64_t> length) {
-                                  call->emit(Json{{"event", "Started"},
-                                                  {"data", {{"contentLength",
-                                                             length ? Json(*length) : Json()}}}});
-                              },
-                          .progress =
-                              [&call](std::size_t chunk) {
-                                  call->emit(Json{{"event", "Progress"},
-                                                  {"data", {{"chunkLength", chunk}}}});
-                              },
-                      };
-                      auto installed = updater->download_and_install(handle, headers, observer);
-                      if (!installed) {
-                          g_warning("[update] install failed: %s", installed.error().c_str());
-                          return call->reject(installed.error());
-                      }
-                      g_message("[update] installer finished");
-                      call->resolve(nullptr);
-                  });
-              });
+    table.add(std::string{update_download_and_install_command}, [services](
+                                                                    std::shared_ptr<Call> call) {
+        auto handle = bridge::integer_argument(call->args(), "handle");
+        if (!handle) return call->reject(handle.error());
+        auto headers = headers_argument(call->args());
+        if (!headers) return call->reject(headers.error());
+        services.run_in_background([call, handle = *handle, headers = *headers,
+                                    updater = services.updater] {
+            update::DownloadObserver observer{
+                .started =
+                    [&call](std::optional<std::uint64_t> length) {
+                        call->emit(
+                            Json{{"event", "Started"},
+                                 {"data", {{"contentLength", length ? Json(*length) : Json()}}}});
+                    },
+                .progress =
+                    [&call](std::size_t chunk) {
+                        call->emit(Json{{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
+                    },
+            };
+            auto installed = updater->download_and_install(handle, headers, observer);
+            if (!installed) {
+                g_warning("[update] install failed: %s", installed.error().c_str());
+                return call->reject(installed.error());
+            }
+            g_message("[update] installer finished");
+            call->resolve(nullptr);
+        });
+    });
     table.add(std::string{update_release_command}, [services](std::shared_ptr<Call> call) {
         auto handle = bridge::integer_argument(call->args(), "handle");
         if (!handle) return call->reject(handle.error());

@@ -21,24 +21,24 @@ enum class Automation { Off, On };
 inline constexpr std::string_view app_origin = "app://localhost";
 
 struct WindowSettings {
-    std::string label;                // "main"
+    std::string label;  // "main"
     std::string title;
-    int width = 0;                    // initial inner size, logical pixels
+    int width = 0;  // initial inner size, logical pixels
     int height = 0;
     int min_width = 0;
     int min_height = 0;
-    std::string background_colour;    // painted before the first frame, "#rrggbb"
-    std::string start_path;           // under app_origin, e.g. "/index.html"
-    std::filesystem::path data_directory;   // local storage, IndexedDB
+    std::string background_colour;         // painted before the first frame, "#rrggbb"
+    std::string start_path;                // under app_origin, e.g. "/index.html"
+    std::filesystem::path data_directory;  // local storage, IndexedDB
     std::filesystem::path cache_directory;
     Automation automation = Automation::Off;
-    std::string automation_name;      // the browser name WebDriver sessions see
+    std::string automation_name;             // the browser name WebDriver sessions see
     std::vector<std::string> frame_origins;  // origins the page may show in frames
 };
 
 // What the window asks of the host. Every call arrives on the main thread.
 class WindowDelegate {
-public:
+  public:
     virtual ~WindowDelegate() = default;
     virtual assets::AssetResponse serve_asset(std::string_view path) = 0;
     virtual std::string presence_script() = 0;

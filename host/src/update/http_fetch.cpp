@@ -45,7 +45,8 @@ tl::expected<HeaderList, std::string> header_list(const RequestHeaders& headers)
         const bool bad_name = name.empty() || name.find_first_of(":\r\n \t") != std::string::npos;
         if (bad_name || value.find_first_of("\r\n") != std::string::npos) {
             curl_slist_free_all(list);
-            return tl::make_unexpected(fmt::format("The request header \"{}\" is not valid.", name));
+            return tl::make_unexpected(
+                fmt::format("The request header \"{}\" is not valid.", name));
         }
         list = curl_slist_append(list, fmt::format("{}: {}", name, value).c_str());
     }
@@ -54,7 +55,8 @@ tl::expected<HeaderList, std::string> header_list(const RequestHeaders& headers)
 
 // Shared set-up: address policy (also for redirects), timeouts, headers.
 tl::expected<CurlHandle, std::string> open_request(const std::string& url, curl_slist* headers) {
-    if (auto allowed = check_update_address(url); !allowed) return tl::make_unexpected(allowed.error());
+    if (auto allowed = check_update_address(url); !allowed)
+        return tl::make_unexpected(allowed.error());
     if (!curl_ready()) return tl::make_unexpected(std::string{"libcurl could not start."});
     CurlHandle handle{curl_easy_init()};
     if (!handle) return tl::make_unexpected(std::string{"libcurl could not start."});
@@ -139,8 +141,7 @@ tl::expected<std::string, std::string> fetch_text(const std::string& url,
     return std::move(sink.body);
 }
 
-tl::expected<void, std::string> download_file(const std::string& url,
-                                              const RequestHeaders& headers,
+tl::expected<void, std::string> download_file(const std::string& url, const RequestHeaders& headers,
                                               const std::filesystem::path& target,
                                               const DownloadObserver& observer) {
     auto list = header_list(headers);
@@ -164,7 +165,8 @@ tl::expected<void, std::string> download_file(const std::string& url,
             curl_off_t length = -1;
             curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (observer->started) {
-                observer->started(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
+                observer->started(length >= 0 ? std::optional<std::uint64_t>(length)
+                                              : std::nullopt);
             }
         }
     } sink{handle->get(), file.get(), &observer};

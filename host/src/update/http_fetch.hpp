@@ -30,8 +30,7 @@ struct DownloadObserver {
 };
 
 // Blocking download into target (created or replaced). Worker thread.
-tl::expected<void, std::string> download_file(const std::string& url,
-                                              const RequestHeaders& headers,
+tl::expected<void, std::string> download_file(const std::string& url, const RequestHeaders& headers,
                                               const std::filesystem::path& target,
                                               const DownloadObserver& observer);
 

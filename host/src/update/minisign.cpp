@@ -57,8 +57,8 @@ tl::expected<std::string, std::string> decode_base64(std::string_view text) {
     std::string bytes(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(),
-                          text.data(), text.size(), " \r\n", &length, &end,
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
+                          text.size(), " \r\n", &length, &end,
                           sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size()) {
         return tl::make_unexpected(std::string{"it is not valid Base64"});
@@ -104,9 +104,9 @@ tl::expected<MinisignSignature, std::string> parse_signature_file(std::string_vi
     } else if (bytes->compare(0, 2, "ED") == 0) {
         signature.algorithm = SignatureAlgorithm::Ed25519Prehashed;
     } else {
-        return tl::make_unexpected(fmt::format(
-            "The update signature uses an unsupported algorithm \"{}\".",
-            std::string_view{*bytes}.substr(0, 2)));
+        return tl::make_unexpected(
+            fmt::format("The update signature uses an unsupported algorithm \"{}\".",
+                        std::string_view{*bytes}.substr(0, 2)));
     }
     std::copy_n(bytes->begin() + 2, 8, signature.key_id.begin());
     std::copy_n(bytes->begin() + 10, 64, signature.signature.begin());
@@ -126,7 +126,8 @@ tl::expected<void, std::string> verify_file_signature(const std::filesystem::pat
     if (!sodium_ready()) return tl::make_unexpected(std::string{"libsodium could not start."});
     auto key_text = decode_base64(public_key_base64);
     if (!key_text) {
-        return tl::make_unexpected("The update public key setting is unusable: " + key_text.error());
+        return tl::make_unexpected("The update public key setting is unusable: " +
+                                   key_text.error());
     }
     auto key = parse_public_key_file(*key_text);
     if (!key) return tl::make_unexpected(key.error());
@@ -138,13 +139,14 @@ tl::expected<void, std::string> verify_file_signature(const std::filesystem::pat
     if (!signature) return tl::make_unexpected(signature.error());
 
     if (signature->key_id != key->key_id) {
-        return tl::make_unexpected(fmt::format(
-            "The update was signed with key {}, not with the trusted key {}.",
-            key_id_text(signature->key_id), key_id_text(key->key_id)));
+        return tl::make_unexpected(
+            fmt::format("The update was signed with key {}, not with the trusted key {}.",
+                        key_id_text(signature->key_id), key_id_text(key->key_id)));
     }
 
     std::ifstream in(file, std::ios::binary);
-    if (!in) return tl::make_unexpected(fmt::format("Unable to read the download {}.", file.string()));
+    if (!in)
+        return tl::make_unexpected(fmt::format("Unable to read the download {}.", file.string()));
     std::string message;
     if (signature->algorithm == SignatureAlgorithm::Ed25519Prehashed) {
         crypto_generichash_state state;
@@ -160,7 +162,8 @@ tl::expected<void, std::string> verify_file_signature(const std::filesystem::pat
     } else {
         message.assign(std::istreambuf_iterator<char>(in), {});
     }
-    if (in.bad()) return tl::make_unexpected(fmt::format("Unable to read the download {}.", file.string()));
+    if (in.bad())
+        return tl::make_unexpected(fmt::format("Unable to read the download {}.", file.string()));
 
     if (crypto_sign_verify_detached(signature->signature.data(),
                                     reinterpret_cast<const unsigned char*>(message.data()),

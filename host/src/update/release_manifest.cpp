@@ -72,8 +72,8 @@ tl::expected<std::optional<UpdateOffer>, std::string> select_update(
     if (!is_newer_version(manifest.version, current_version)) return std::nullopt;
     auto release = manifest.platforms.find(std::string{platform_key});
     if (release == manifest.platforms.end()) {
-        return tl::make_unexpected(fmt::format("Release {} has no build for {}.", manifest.version,
-                                               platform_key));
+        return tl::make_unexpected(
+            fmt::format("Release {} has no build for {}.", manifest.version, platform_key));
     }
     return UpdateOffer{manifest.version, std::string{current_version}, manifest.pub_date,
                        manifest.notes, release->second};

@@ -14,12 +14,12 @@ tl::expected<std::optional<OfferedUpdate>, std::string> Updater::check(
     if (settings_.endpoint.empty()) {
         return tl::make_unexpected(std::string{"No update address is configured in this build."});
     }
-    auto offer = fetch_text(settings_.endpoint, headers)
-                     .and_then(parse_release_manifest)
-                     .and_then([&](const ReleaseManifest& manifest) {
-                         return select_update(manifest, settings_.current_version,
-                                              settings_.platform_key);
-                     });
+    auto offer =
+        fetch_text(settings_.endpoint, headers)
+            .and_then(parse_release_manifest)
+            .and_then([&](const ReleaseManifest& manifest) {
+                return select_update(manifest, settings_.current_version, settings_.platform_key);
+            });
     if (!offer) return tl::make_unexpected(offer.error());
     if (!*offer) return std::nullopt;
     std::lock_guard lock(mutex_);
@@ -45,7 +45,8 @@ tl::expected<void, std::string> Updater::download_and_install(std::int64_t handl
     std::filesystem::create_directories(settings_.download_folder, error);
     if (error) {
         return tl::make_unexpected(fmt::format("Unable to prepare {} for the update: {}",
-                                               settings_.download_folder.string(), error.message()));
+                                               settings_.download_folder.string(),
+                                               error.message()));
     }
     std::filesystem::permissions(settings_.download_folder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, error);

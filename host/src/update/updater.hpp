@@ -29,7 +29,7 @@ struct OfferedUpdate {
 // The host side of the update channel. check and download_and_install block (network, disk,
 // the installer) and are meant for worker threads; every method is thread-safe.
 class Updater {
-public:
+  public:
     explicit Updater(UpdateSettings settings);
 
     // Fetches the manifest; an offer (with a fresh handle) when a strictly newer release exists.
@@ -46,7 +46,7 @@ public:
 
     const UpdateSettings& settings() const { return settings_; }
 
-private:
+  private:
     UpdateSettings settings_;
     std::mutex mutex_;
     std::map<std::int64_t, UpdateOffer> offers_;

@@ -44,8 +44,8 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
         if (a.size() != b.size()) return a.size() <=> b.size();
         return a.compare(b) <=> 0;
     }
-    if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less
-                                                 : std::strong_ordering::greater;
+    if (a_numeric != b_numeric)
+        return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
     return a.compare(b) <=> 0;
 }
 
@@ -80,7 +80,8 @@ tl::expected<Version, std::string> parse_version(std::string_view text) {
     Version version;
     if (auto dash = rest.find('-'); dash != std::string_view::npos) {
         for (auto part : split(rest.substr(dash + 1), '.')) {
-            if (!is_identifier(part) || (all_digits(part) && part.size() > 1 && part.front() == '0')) {
+            if (!is_identifier(part) ||
+                (all_digits(part) && part.size() > 1 && part.front() == '0')) {
                 return invalid();
             }
             version.prerelease.emplace_back(part);

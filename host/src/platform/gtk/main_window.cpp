@@ -22,7 +22,9 @@ template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct ReplyUnref {
-    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+    void operator()(WebKitScriptMessageReply* reply) const {
+        webkit_script_message_reply_unref(reply);
+    }
 };
 struct UserScriptUnref {
     void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
@@ -37,7 +39,8 @@ bool starts_with(const char* text, std::string_view prefix) {
 
 // Exactly the app origin: "app://localhost/..." (not "app://localhost.example/").
 bool is_app_uri(const char* uri) {
-    return starts_with(uri, std::string{app_origin} + "/") || (uri && std::string_view{uri} == app_origin);
+    return starts_with(uri, std::string{app_origin} + "/") ||
+           (uri && std::string_view{uri} == app_origin);
 }
 
 bool is_web_uri(const char* uri) {
@@ -48,7 +51,7 @@ class MainWindow;
 
 // Answers one bridge call. The reply object and the view are only touched on the main thread.
 class GtkReplyTransport final : public bridge::ReplyTransport {
-public:
+  public:
     GtkReplyTransport(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
         : reply_(webkit_script_message_reply_ref(reply)),
           context_(JSC_CONTEXT(g_object_ref(context))) {
@@ -88,14 +91,14 @@ public:
         });
     }
 
-private:
+  private:
     std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply_;
     GObjectPtr<JSCContext> context_;
     GWeakRef view_;
 };
 
 class MainWindow {
-public:
+  public:
     MainWindow(const WindowSettings& settings, WindowDelegate& delegate)
         : settings_(settings), delegate_(delegate) {}
 
@@ -104,7 +107,8 @@ public:
             "base-data-directory", settings_.data_directory.c_str(), "base-cache-directory",
             settings_.cache_directory.c_str(), nullptr)};
         context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
-        if (!context_) return tl::make_unexpected(std::string{"the browser context could not be created"});
+        if (!context_)
+            return tl::make_unexpected(std::string{"the browser context could not be created"});
 
         auto* security = webkit_web_context_get_security_manager(context_.get());
         webkit_security_manager_register_uri_scheme_as_secure(security, "app");
@@ -131,10 +135,10 @@ public:
         webkit_user_content_manager_register_script_message_handler_with_reply(
             content_.get(), handler.c_str(), nullptr);
 
-        view_ = WEBKIT_WEB_VIEW(g_object_new(
-            WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-            content_.get(), "is-controlled-by-automation",
-            settings_.automation == Automation::On ? TRUE : FALSE, nullptr));
+        view_ = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                         "user-content-manager", content_.get(), "is-controlled-by-automation",
+                         settings_.automation == Automation::On ? TRUE : FALSE, nullptr));
         auto* web_settings = webkit_web_view_get_settings(view_);
         const bool developer = settings_.automation == Automation::On;
         webkit_settings_set_enable_developer_extras(web_settings, developer);
@@ -151,10 +155,9 @@ public:
         g_signal_connect(view_, "web-process-terminated",
                          G_CALLBACK(&MainWindow::on_web_process_terminated), this);
         if (!developer) {
-            g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, gpointer,
-                                                                  GdkEvent*, gpointer, gpointer) {
-                                 return TRUE;
-                             }),
+            g_signal_connect(view_, "context-menu",
+                             G_CALLBACK(+[](WebKitWebView*, gpointer, GdkEvent*, gpointer,
+                                            gpointer) { return TRUE; }),
                              nullptr);
         }
 
@@ -168,8 +171,8 @@ public:
         gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
         gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-        g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }),
-                         nullptr);
+        g_signal_connect(window_, "destroy",
+                         G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
         const std::string start = std::string{app_origin} + settings_.start_path;
         webkit_web_view_load_uri(view_, start.c_str());
@@ -177,7 +180,7 @@ public:
         return {};
     }
 
-private:
+  private:
     static void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
         auto* self = static_cast<MainWindow*>(data);
         if (!is_app_uri(webkit_uri_scheme_request_get_uri(request))) {
@@ -188,10 +191,11 @@ private:
             return;
         }
         auto answer = self->delegate_.serve_asset(webkit_uri_scheme_request_get_path(request));
-        std::unique_ptr<GBytes, BytesUnref> bytes{g_bytes_new(answer.body.data(), answer.body.size())};
+        std::unique_ptr<GBytes, BytesUnref> bytes{
+            g_bytes_new(answer.body.data(), answer.body.size())};
         GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes.get())};
-        GObjectPtr<WebKitURISchemeResponse> response{webkit_uri_scheme_response_new(
-            stream.get(), static_cast<gint64>(answer.body.size()))};
+        GObjectPtr<WebKitURISchemeResponse> response{
+            webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size()))};
         webkit_uri_scheme_response_set_status(response.get(), answer.status, nullptr);
         webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
         // set_http_headers replaces every header, so Content-Type is part of the list.
@@ -217,8 +221,8 @@ private:
             return TRUE;
         }
         g_autofree char* text = jsc_value_to_string(value);
-        self->delegate_.handle_message(
-            text, std::make_shared<GtkReplyTransport>(reply, jsc_value_get_context(value), self->view_));
+        self->delegate_.handle_message(text, std::make_shared<GtkReplyTransport>(
+                                                 reply, jsc_value_get_context(value), self->view_));
         return TRUE;
     }
 
@@ -351,7 +355,9 @@ gboolean run_posted(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void free_posted(gpointer data) { delete static_cast<MainThreadWork*>(data); }
+void free_posted(gpointer data) {
+    delete static_cast<MainThreadWork*>(data);
+}
 
 }  // namespace
 
