@@ -1,10 +1,10 @@
 #include "standins/maps_answers.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#include <fmt/format.h>
 
 namespace lc::standins::maps {
 namespace {
@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kMaxPredictions = 8;
 constexpr std::size_t kMaxGeocodeResults = 5;
 constexpr double kReverseGeocodeRadiusMetres = 2000.0;
+// Google's own limit; it also bounds the size of an answer.
+constexpr std::size_t kMaxWaypoints = 25;
 
 constexpr std::array<std::string_view, 6> kForcibleStatuses = {
     "OVER_QUERY_LIMIT", "REQUEST_DENIED", "UNKNOWN_ERROR",
@@ -25,7 +27,9 @@ std::string first_value(const http::QueryMap& query, std::string_view key) {
     return found == query.end() ? std::string() : found->second;
 }
 
-nlohmann::json to_json(LatLng point) { return {{"lat", point.lat}, {"lng", point.lng}}; }
+nlohmann::json to_json(LatLng point) {
+    return {{"lat", point.lat}, {"lng", point.lng}};
+}
 
 Answer status_only(std::string_view status, std::string_view message = {}) {
     nlohmann::json body = {{"status", status}};
@@ -61,7 +65,8 @@ std::string duration_text(long seconds) {
     if (minutes < 60) return fmt::format("{} min{}", minutes, minutes == 1 ? "" : "s");
     long hours = minutes / 60;
     long rest = minutes % 60;
-    return fmt::format("{} hour{} {} min{}", hours, hours == 1 ? "" : "s", rest, rest == 1 ? "" : "s");
+    return fmt::format("{} hour{} {} min{}", hours, hours == 1 ? "" : "s", rest,
+                       rest == 1 ? "" : "s");
 }
 
 Answer autocomplete(const Gazetteer& gazetteer, const http::QueryMap& query) {
@@ -70,12 +75,14 @@ Answer autocomplete(const Gazetteer& gazetteer, const http::QueryMap& query) {
     auto places = gazetteer.suggest(input, kMaxPredictions);
     nlohmann::json predictions = nlohmann::json::array();
     for (const Place* place : places) predictions.push_back(prediction(*place));
-    return {200, {{"status", places.empty() ? "ZERO_RESULTS" : "OK"}, {"predictions", predictions}}};
+    return {200,
+            {{"status", places.empty() ? "ZERO_RESULTS" : "OK"}, {"predictions", predictions}}};
 }
 
 Answer details(const Gazetteer& gazetteer, const http::QueryMap& query) {
     std::string place_id = first_value(query, "place_id");
-    if (place_id.empty()) return status_only("INVALID_REQUEST", "The place_id parameter is missing.");
+    if (place_id.empty())
+        return status_only("INVALID_REQUEST", "The place_id parameter is missing.");
     const Place* place = gazetteer.find_by_id(place_id);
     if (place == nullptr) return status_only("NOT_FOUND", "The place id is not in the gazetteer.");
     nlohmann::json full = place_result(*place);
@@ -126,6 +133,10 @@ Answer directions(const Gazetteer& gazetteer, const http::QueryMap& query) {
     stops.push_back(first_value(query, "origin"));
     auto [first, last] = query.equal_range(std::string_view("waypoint"));
     for (auto it = first; it != last; ++it) stops.push_back(it->second);
+    if (stops.size() - 1 > kMaxWaypoints) {
+        return status_only("MAX_WAYPOINTS_EXCEEDED",
+                           fmt::format("At most {} waypoints are allowed.", kMaxWaypoints));
+    }
     stops.push_back(first_value(query, "destination"));
     if (stops.front().empty() || stops.back().empty()) {
         return status_only("INVALID_REQUEST", "origin and destination are required.");
@@ -135,18 +146,23 @@ Answer directions(const Gazetteer& gazetteer, const http::QueryMap& query) {
 
     nlohmann::json legs = nlohmann::json::array();
     for (const auto& leg : route->legs) {
-        legs.push_back({{"distance", {{"value", leg.distance_metres}, {"text", distance_text(leg.distance_metres)}}},
-                        {"duration", {{"value", leg.duration_seconds}, {"text", duration_text(leg.duration_seconds)}}},
-                        {"start_location", to_json(leg.start)},
-                        {"end_location", to_json(leg.end)},
-                        {"start_address", leg.start_address},
-                        {"end_address", leg.end_address}});
+        legs.push_back(
+            {{"distance",
+              {{"value", leg.distance_metres}, {"text", distance_text(leg.distance_metres)}}},
+             {"duration",
+              {{"value", leg.duration_seconds}, {"text", duration_text(leg.duration_seconds)}}},
+             {"start_location", to_json(leg.start)},
+             {"end_location", to_json(leg.end)},
+             {"start_address", leg.start_address},
+             {"end_address", leg.end_address}});
     }
     nlohmann::json path = nlohmann::json::array();
     for (auto point : route->overview_path) path.push_back(to_json(point));
     return {200,
             {{"status", "OK"},
-             {"routes", nlohmann::json::array({{{"legs", legs}, {"overview_path", path}, {"summary", "Stand-in route"}}})}}};
+             {"routes",
+              nlohmann::json::array(
+                  {{{"legs", legs}, {"overview_path", path}, {"summary", "Stand-in route"}}})}}};
 }
 
 }  // namespace
@@ -169,10 +185,14 @@ Answer answer(Operation operation, const Gazetteer& gazetteer, const http::Query
         return status_only(forced->second, "Failure requested by the test.");
     }
     switch (operation) {
-        case Operation::Autocomplete: return autocomplete(gazetteer, query);
-        case Operation::Details: return details(gazetteer, query);
-        case Operation::Geocode: return geocode(gazetteer, query);
-        case Operation::Directions: return directions(gazetteer, query);
+        case Operation::Autocomplete:
+            return autocomplete(gazetteer, query);
+        case Operation::Details:
+            return details(gazetteer, query);
+        case Operation::Geocode:
+            return geocode(gazetteer, query);
+        case Operation::Directions:
+            return directions(gazetteer, query);
     }
     return {500, {{"message", "Unknown operation"}}};
 }

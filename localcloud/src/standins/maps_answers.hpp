@@ -3,10 +3,9 @@
 // answers ({"status": ..., ...}) so that the browser script can hand them on unchanged.
 // Pure: the route layer only adds latency and transport.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "http/message.hpp"
 #include "standins/maps_gazetteer.hpp"

@@ -1,12 +1,12 @@
 #include "standins/maps_gazetteer.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <numbers>
-
-#include <fmt/format.h>
 
 namespace lc::standins::maps {
 namespace {
@@ -136,7 +136,8 @@ tl::expected<Gazetteer, std::string> Gazetteer::parse(std::string_view json_text
     auto document = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded() || !document.is_object() || !document.contains("places") ||
         !document["places"].is_array()) {
-        return tl::unexpected(std::string("Gazetteer must be a JSON object with a \"places\" list"));
+        return tl::unexpected(
+            std::string("Gazetteer must be a JSON object with a \"places\" list"));
     }
     Gazetteer gazetteer;
     std::size_t index = 0;
@@ -194,8 +195,9 @@ std::vector<const Place*> Gazetteer::suggest(std::string_view input, std::size_t
             haystack += " " + folded;
             alias_hit = alias_hit || folded == query;
         }
-        bool all_words = std::ranges::all_of(
-            words, [&](const std::string& word) { return haystack.find(word) != std::string::npos; });
+        bool all_words = std::ranges::all_of(words, [&](const std::string& word) {
+            return haystack.find(word) != std::string::npos;
+        });
         if (!all_words) continue;
         int rank = alias_hit ? 0 : fold_for_search(place.name).starts_with(query) ? 1 : 2;
         ranked.push_back({rank, &place});
@@ -254,15 +256,17 @@ std::vector<const Place*> Gazetteer::nearby(LatLng point, double radius_metres,
 tl::expected<DrivingRoute, RouteRefusal> plan_driving_route(const Gazetteer& gazetteer,
                                                             const std::vector<std::string>& stops) {
     if (stops.size() < 2) {
-        return tl::unexpected(RouteRefusal{"INVALID_REQUEST", "An origin and a destination are required."});
+        return tl::unexpected(
+            RouteRefusal{"INVALID_REQUEST", "An origin and a destination are required."});
     }
     std::vector<ResolvedStop> resolved;
     for (const auto& stop : stops) {
         std::string_view text = trim(stop);
         if (auto point = parse_lat_lng(text)) {
             auto near = gazetteer.nearby(*point, kStopSnapMetres, 1);
-            resolved.push_back({*point, near.empty() ? fmt::format("{:.6f},{:.6f}", point->lat, point->lng)
-                                                     : near.front()->formatted_address});
+            resolved.push_back({*point, near.empty()
+                                            ? fmt::format("{:.6f},{:.6f}", point->lat, point->lng)
+                                            : near.front()->formatted_address});
             continue;
         }
         const Place* place = nullptr;
@@ -274,7 +278,8 @@ tl::expected<DrivingRoute, RouteRefusal> plan_driving_route(const Gazetteer& gaz
         }
         if (place == nullptr) {
             return tl::unexpected(RouteRefusal{
-                "NOT_FOUND", fmt::format("At least one of the stops could not be geocoded: {}", text)});
+                "NOT_FOUND",
+                fmt::format("At least one of the stops could not be geocoded: {}", text)});
         }
         resolved.push_back({place->location, place->formatted_address});
     }
@@ -285,7 +290,8 @@ tl::expected<DrivingRoute, RouteRefusal> plan_driving_route(const Gazetteer& gaz
         const auto& from = resolved[i];
         const auto& to = resolved[i + 1];
         if (in_hawaii(from.point) != in_hawaii(to.point)) {
-            return tl::unexpected(RouteRefusal{"ZERO_RESULTS", "No drivable route between these places."});
+            return tl::unexpected(
+                RouteRefusal{"ZERO_RESULTS", "No drivable route between these places."});
         }
         double straight = haversine_metres(from.point, to.point);
         RouteLeg leg;

@@ -3,13 +3,12 @@
 // browser script needs (suggestions, geocoding both ways, straight-line driving directions).
 // Pure functions over immutable data; safe to call from any thread.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
+#include <vector>
 
 namespace lc::standins::maps {
 
@@ -34,7 +33,7 @@ struct Place {
 };
 
 class Gazetteer {
-public:
+  public:
     // Reads {"places": [...]}; every entry needs place_id, name, formatted_address and location.
     static tl::expected<Gazetteer, std::string> parse(std::string_view json_text);
 
@@ -51,7 +50,7 @@ public:
     // Places within `radius_metres` of `point`, nearest first.
     std::vector<const Place*> nearby(LatLng point, double radius_metres, std::size_t limit) const;
 
-private:
+  private:
     std::vector<Place> places_;
 };
 

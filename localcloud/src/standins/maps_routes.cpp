@@ -1,12 +1,12 @@
 #include "standins/maps_routes.hpp"
 
-#include <chrono>
-#include <charconv>
-#include <memory>
-#include <string>
+#include <fmt/format.h>
 
 #include <boost/asio/steady_timer.hpp>
-#include <fmt/format.h>
+#include <charconv>
+#include <chrono>
+#include <memory>
+#include <string>
 
 #include "standins/maps_answers.hpp"
 #include "standins/maps_web_assets.hpp"
@@ -27,7 +27,8 @@ long milliseconds_parameter(const http::QueryMap& query, std::string_view key) {
     std::string text = first_value(query, key);
     long value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0) return 0;
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0)
+        return 0;
     return std::min(value, kMaxDelayMilliseconds);
 }
 
@@ -56,7 +57,8 @@ nlohmann::json script_config(const http::QueryMap& query) {
     std::string_view list = query.contains("libraries") ? query.find("libraries")->second : "";
     while (!list.empty()) {
         auto comma = list.find(',');
-        if (auto name = list.substr(0, comma); !name.empty()) libraries.push_back(std::string(name));
+        if (auto name = list.substr(0, comma); !name.empty())
+            libraries.push_back(std::string(name));
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
     std::string callback = first_value(query, "callback");
@@ -89,14 +91,17 @@ void serve_json(http::Router& router, const std::shared_ptr<const maps::Gazettee
                 Operation operation, const std::shared_ptr<http::Exchange>& exchange) {
     const auto& query = exchange->request().query;
     auto answer = maps::answer(operation, *gazetteer, query);
-    auto response = http::Response::json(answer.http_status, answer.body).with_header("Cache-Control", "no-store");
+    auto response = http::Response::json(answer.http_status, answer.body)
+                        .with_header("Cache-Control", "no-store");
     long delay = milliseconds_parameter(query, "delay_ms");
     if (delay == 0) {
         exchange->respond(std::move(response));
         return;
     }
-    auto timer = std::make_shared<boost::asio::steady_timer>(router.executor(), std::chrono::milliseconds(delay));
-    timer->async_wait([timer, exchange, response = std::move(response)](const boost::system::error_code&) mutable {
+    auto timer = std::make_shared<boost::asio::steady_timer>(router.executor(),
+                                                             std::chrono::milliseconds(delay));
+    timer->async_wait([timer, exchange,
+                       response = std::move(response)](const boost::system::error_code&) mutable {
         if (!exchange->answered()) exchange->respond(std::move(response));
     });
 }
@@ -107,7 +112,8 @@ void register_maps_routes(http::Router& router) {
     auto parsed = maps::Gazetteer::parse(maps_gazetteer_source());
     router.add("GET", "/maps/api/js", serve_script);
     if (!parsed) {
-        std::string message = fmt::format("The Maps stand-in's gazetteer is broken: {}", parsed.error());
+        std::string message =
+            fmt::format("The Maps stand-in's gazetteer is broken: {}", parsed.error());
         router.add("GET", "/maps/stand-in/*", [message](std::shared_ptr<http::Exchange> exchange) {
             exchange->respond(http::Response::error(500, message));
         });
@@ -122,9 +128,10 @@ void register_maps_routes(http::Router& router) {
                                    Entry{"/maps/stand-in/details", Operation::Details},
                                    Entry{"/maps/stand-in/geocode", Operation::Geocode},
                                    Entry{"/maps/stand-in/directions", Operation::Directions}}) {
-        router.add("GET", path, [&router, gazetteer, operation](std::shared_ptr<http::Exchange> exchange) {
-            serve_json(router, gazetteer, operation, exchange);
-        });
+        router.add("GET", path,
+                   [&router, gazetteer, operation](std::shared_ptr<http::Exchange> exchange) {
+                       serve_json(router, gazetteer, operation, exchange);
+                   });
     }
 }
 

@@ -1,11 +1,11 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <regex>
 #include <set>
 #include <string>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include "standins/maps_answers.hpp"
 #include "standins/maps_gazetteer.hpp"
@@ -45,7 +45,8 @@ TEST(MapsGazetteer, BundledEntriesHaveWellFormedIdsAndUniqueIds) {
         EXPECT_TRUE(seen.insert(place.place_id).second) << place.place_id;
         bool has_postal = false;
         for (const auto& component : place.address_components) {
-            for (const auto& type : component["types"]) has_postal = has_postal || type == "postal_code";
+            for (const auto& type : component["types"])
+                has_postal = has_postal || type == "postal_code";
         }
         without_postal_code += has_postal ? 0 : 1;
     }
@@ -54,9 +55,10 @@ TEST(MapsGazetteer, BundledEntriesHaveWellFormedIdsAndUniqueIds) {
 }
 
 TEST(MapsGazetteer, RefusesMalformedDocuments) {
-    for (std::string_view text : {"", "[]", "{\"places\": 3}", "{\"places\": [{\"name\": \"x\"}]}",
-                                  "{\"places\": [{\"place_id\":\"ChIJabcdefghijkl\",\"name\":\"x\","
-                                  "\"formatted_address\":\"y\",\"location\":{\"lat\":\"1\",\"lng\":2}}]}"}) {
+    for (std::string_view text :
+         {"", "[]", "{\"places\": 3}", "{\"places\": [{\"name\": \"x\"}]}",
+          "{\"places\": [{\"place_id\":\"ChIJabcdefghijkl\",\"name\":\"x\","
+          "\"formatted_address\":\"y\",\"location\":{\"lat\":\"1\",\"lng\":2}}]}"}) {
         EXPECT_FALSE(Gazetteer::parse(text).has_value()) << text;
     }
 }
@@ -107,13 +109,16 @@ TEST(MapsGeocode, ForwardReverseAndById) {
     };
     for (const auto& [parameters, status, first_address] : std::initializer_list<Case>{
              {query({{"address", "Penn Station"}}), "OK", "New York, NY 10001, USA"},
-             {query({{"address", "grand central terminal, 89 e 42nd st, new york, ny 10017, usa"}}), "OK",
-              "89 E 42nd St, New York, NY 10017, USA"},
-             {query({{"address", "100 Washington St"}}), "OK", "100 Washington St, Hoboken, NJ 07030, USA"},
+             {query({{"address", "grand central terminal, 89 e 42nd st, new york, ny 10017, usa"}}),
+              "OK", "89 E 42nd St, New York, NY 10017, USA"},
+             {query({{"address", "100 Washington St"}}), "OK",
+              "100 Washington St, Hoboken, NJ 07030, USA"},
              {query({{"address", "Atlantis Boulevard 1"}}), "ZERO_RESULTS", ""},
-             {query({{"address", "40.75275, -73.97725"}}), "OK", "89 E 42nd St, New York, NY 10017, USA"},
+             {query({{"address", "40.75275, -73.97725"}}), "OK",
+              "89 E 42nd St, New York, NY 10017, USA"},
              {query({{"latlng", "40.6413,-73.7781"}}), "OK", "Queens, NY 11430, USA"},
-             {query({{"latlng", "30.0,-40.0"}}), "ZERO_RESULTS", ""},  // mid-Atlantic: nothing within 2 km
+             {query({{"latlng", "30.0,-40.0"}}), "ZERO_RESULTS",
+              ""},  // mid-Atlantic: nothing within 2 km
              {query({{"latlng", "91,0"}}), "INVALID_REQUEST", ""},
              {query({}), "INVALID_REQUEST", ""},
          }) {
@@ -128,8 +133,9 @@ TEST(MapsGeocode, ForwardReverseAndById) {
 
 TEST(MapsDetails, ReturnsOnlyTheFieldsAskedFor) {
     std::string jfk = bundled().suggest("JFK", 1).front()->place_id;
-    auto some = maps::answer(Operation::Details, bundled(),
-                             query({{"place_id", jfk}, {"fields", "formatted_address,geometry,name"}}));
+    auto some =
+        maps::answer(Operation::Details, bundled(),
+                     query({{"place_id", jfk}, {"fields", "formatted_address,geometry,name"}}));
     EXPECT_EQ(some.body["status"], "OK");
     EXPECT_EQ(some.body["result"].size(), 3u);
     EXPECT_FALSE(some.body["result"].contains("place_id"));
@@ -138,9 +144,13 @@ TEST(MapsDetails, ReturnsOnlyTheFieldsAskedFor) {
     EXPECT_EQ(all.body["result"]["place_id"], jfk);
     EXPECT_FALSE(all.body["result"]["address_components"].empty());
 
-    EXPECT_EQ(maps::answer(Operation::Details, bundled(), query({{"place_id", "ChIJdoesNotExist00"}})).body["status"],
-              "NOT_FOUND");
-    EXPECT_EQ(maps::answer(Operation::Details, bundled(), query({{"place_id", jfk}, {"fields", "rating"}})).body["status"],
+    EXPECT_EQ(
+        maps::answer(Operation::Details, bundled(), query({{"place_id", "ChIJdoesNotExist00"}}))
+            .body["status"],
+        "NOT_FOUND");
+    EXPECT_EQ(maps::answer(Operation::Details, bundled(),
+                           query({{"place_id", jfk}, {"fields", "rating"}}))
+                  .body["status"],
               "INVALID_REQUEST");
 }
 
@@ -150,13 +160,15 @@ TEST(MapsDirections, StraightLineLegsAndRefusals) {
     std::string penn_point = fmt::format("{},{}", penn->location.lat, penn->location.lng);
 
     auto answer = maps::answer(Operation::Directions, bundled(),
-                               query({{"origin", penn_point}, {"waypoint", "Grand Central"},
+                               query({{"origin", penn_point},
+                                      {"waypoint", "Grand Central"},
                                       {"destination", "place_id:" + jfk->place_id}}));
     ASSERT_EQ(answer.body["status"], "OK") << answer.body.dump();
     const auto& route = answer.body["routes"][0];
     ASSERT_EQ(route["legs"].size(), 2u);
     double straight = haversine_metres(penn->location, jfk->location);
-    long total = route["legs"][0]["distance"]["value"].get<long>() + route["legs"][1]["distance"]["value"].get<long>();
+    long total = route["legs"][0]["distance"]["value"].get<long>() +
+                 route["legs"][1]["distance"]["value"].get<long>();
     EXPECT_GE(total, std::lround(straight * 1.3) - 2);  // the detour via Grand Central only adds
     for (const auto& leg : route["legs"]) {
         long metres = leg["distance"]["value"];
@@ -174,12 +186,23 @@ TEST(MapsDirections, StraightLineLegsAndRefusals) {
     };
     for (const auto& [parameters, status] : std::initializer_list<Refusal>{
              {query({{"origin", "JFK"}, {"destination", "HNL"}}), "ZERO_RESULTS"},
-             {query({{"origin", "JFK"}, {"waypoint", "Nowhere Special 99"}, {"destination", "LGA"}}), "NOT_FOUND"},
+             {query(
+                  {{"origin", "JFK"}, {"waypoint", "Nowhere Special 99"}, {"destination", "LGA"}}),
+              "NOT_FOUND"},
              {query({{"origin", "JFK"}}), "INVALID_REQUEST"},
-             {query({{"origin", "JFK"}, {"destination", "LGA"}, {"status", "OVER_QUERY_LIMIT"}}), "OVER_QUERY_LIMIT"},
-             {query({{"origin", "JFK"}, {"destination", "LGA"}}, /*with_key=*/false), "REQUEST_DENIED"},
+             {[] {
+                  auto many = query({{"origin", "JFK"}, {"destination", "LAX"}});
+                  for (int i = 0; i < 26; ++i) many.emplace("waypoint", i % 2 ? "BOS" : "LAX");
+                  return many;
+              }(),
+              "MAX_WAYPOINTS_EXCEEDED"},
+             {query({{"origin", "JFK"}, {"destination", "LGA"}, {"status", "OVER_QUERY_LIMIT"}}),
+              "OVER_QUERY_LIMIT"},
+             {query({{"origin", "JFK"}, {"destination", "LGA"}}, /*with_key=*/false),
+              "REQUEST_DENIED"},
          }) {
-        EXPECT_EQ(maps::answer(Operation::Directions, bundled(), parameters).body["status"], status);
+        EXPECT_EQ(maps::answer(Operation::Directions, bundled(), parameters).body["status"],
+                  status);
     }
 }
 
@@ -188,16 +211,22 @@ TEST(MapsAnswers, KeyShapeAndForcedStatuses) {
         std::string key;
         bool well_formed;
     };
-    for (const auto& [key, well_formed] : std::initializer_list<Case>{
-             {std::string(kKey), true}, {"short", false}, {std::string(39, ' '), false},
-             {std::string(38, 'a') + "!", false}, {std::string(40, 'a'), false}}) {
+    for (const auto& [key, well_formed] :
+         std::initializer_list<Case>{{std::string(kKey), true},
+                                     {"short", false},
+                                     {std::string(39, ' '), false},
+                                     {std::string(38, 'a') + "!", false},
+                                     {std::string(40, 'a'), false}}) {
         EXPECT_EQ(is_well_formed_key(key), well_formed) << key;
     }
     for (std::string status : {"REQUEST_DENIED", "OVER_QUERY_LIMIT", "UNKNOWN_ERROR"}) {
-        auto answer = maps::answer(Operation::Autocomplete, bundled(), query({{"input", "JFK"}, {"status", status}}));
+        auto answer = maps::answer(Operation::Autocomplete, bundled(),
+                                   query({{"input", "JFK"}, {"status", status}}));
         EXPECT_EQ(answer.body["status"], status);
     }
-    EXPECT_EQ(maps::answer(Operation::Geocode, bundled(), query({{"address", "JFK"}, {"status", "OK; drop"}})).http_status,
+    EXPECT_EQ(maps::answer(Operation::Geocode, bundled(),
+                           query({{"address", "JFK"}, {"status", "OK; drop"}}))
+                  .http_status,
               400);
 }
 
@@ -206,9 +235,16 @@ TEST(MapsParsing, LatLngTexts) {
         std::string text;
         bool valid;
     };
-    for (const auto& [text, valid] : std::initializer_list<Case>{
-             {"40.7,-73.9", true}, {" 40.7 , -73.9 ", true}, {"+1,2", true}, {"40.7", false},
-             {"a,b", false}, {"100,0", false}, {"0,181", false}, {"nan,1", false}, {"1,2,3", false}, {"", false}}) {
+    for (const auto& [text, valid] : std::initializer_list<Case>{{"40.7,-73.9", true},
+                                                                 {" 40.7 , -73.9 ", true},
+                                                                 {"+1,2", true},
+                                                                 {"40.7", false},
+                                                                 {"a,b", false},
+                                                                 {"100,0", false},
+                                                                 {"0,181", false},
+                                                                 {"nan,1", false},
+                                                                 {"1,2,3", false},
+                                                                 {"", false}}) {
         EXPECT_EQ(parse_lat_lng(text).has_value(), valid) << text;
     }
 }

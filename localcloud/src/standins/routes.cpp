@@ -4,6 +4,8 @@
 
 namespace lc::standins {
 
-void register_routes(Services& services) { register_maps_routes(services.router); }
+void register_routes(Services& services) {
+    register_maps_routes(services.router);
+}
 
 }  // namespace lc::standins
