@@ -12,11 +12,14 @@ import { repoRoot } from './support/sdkHarnessBuild';
 let cloud: LocalCloud;
 let browser: LaunchedBrowser;
 
+// Type-checking and building the front end can take minutes on a busy machine.
+const buildTimeoutMs = 600_000;
+
 beforeAll(async () => {
   execFileSync(join(repoRoot, 'scripts/build-app.sh'), { stdio: 'inherit' });
   cloud = await startLocalCloud({ seed: true, staticDir: join(repoRoot, 'build/app') });
   browser = await launchBrowser();
-});
+}, buildTimeoutMs);
 
 afterAll(async () => {
   await browser?.close();
@@ -72,6 +75,30 @@ describe('workspace session', () => {
     expect(hashOf(page)).toBe('#/login');
     await page.goto(`${cloud.url}/#/income`);
     await expect.poll(() => decodeURIComponent(hashOf(page))).toBe('#/login?redirect=/income');
+    await page.close();
+  });
+
+  it('refuses the driver account and sends it to access denied on the next navigation', async () => {
+    const driverEmail = 'driver@tovra.local';
+    const driverPassword = 'driver-pass-1';
+    const set = await cloud.cli(['accounts', 'set-password', '--email', driverEmail], `${driverPassword}\n`);
+    expect(set.code, set.stderr).toBe(0);
+
+    const page = await browser.context.newPage();
+    await page.goto(`${cloud.url}/#/login`);
+    await signIn(page, driverEmail, driverPassword);
+    await expect
+      .poll(() => page.textContent('[data-test=login-error]'))
+      .toBe('This account is active as driver. Switch it to company-admin in the management dashboard, then sign in again.');
+
+    await page.goto(`${cloud.url}/#/reservations`);
+    await page.waitForSelector('text=Company-admin access required');
+    expect(hashOf(page)).toBe('#/access-denied');
+    expect(await page.textContent('.access-card strong')).toBe('driver');
+
+    await page.click('text=Sign out');
+    await page.waitForSelector('text=Sign in to your workspace');
+    expect(hashOf(page)).toBe('#/login');
     await page.close();
   });
 });
