@@ -177,7 +177,13 @@ tl::expected<std::vector<Part>, std::string> parse_multipart(std::string_view bo
             }
             content_start = headers_end + 4;
         }
+        // A delimiter counts only when "--" or a line end follows it (RFC 2046).
         auto content_end = body.find(separator, content_start);
+        while (content_end != std::string_view::npos) {
+            auto after = body.substr(content_end + separator.size(), 2);
+            if (after == "--" || after == "\r\n") break;
+            content_end = body.find(separator, content_end + 1);
+        }
         if (content_end == std::string_view::npos) {
             return tl::unexpected(std::string("A multipart part is not closed by a boundary"));
         }

@@ -1,0 +1,28 @@
+#include "api/routes.hpp"
+
+#include <memory>
+
+#include "api/core/whoami.hpp"
+#include "api/framework.hpp"
+#include "services.hpp"
+
+namespace lc::api {
+
+// Every subsystem's endpoint table, in one place.
+std::vector<Endpoint> all_endpoints() {
+    std::vector<Endpoint> endpoints;
+    for (auto table : {core::endpoints}) {
+        auto more = table();
+        endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
+                         std::make_move_iterator(more.end()));
+    }
+    return endpoints;
+}
+
+void register_routes(Services& services) {
+    auto api = std::make_shared<Api>(services, all_endpoints());
+    services.router.add("*", api->base() + "*",
+                        [api](std::shared_ptr<http::Exchange> exchange) { api->handle(exchange); });
+}
+
+}  // namespace lc::api

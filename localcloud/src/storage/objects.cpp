@@ -1,0 +1,460 @@
+#include "storage/objects.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "auth/base64url.hpp"
+
+namespace lc::storage {
+
+namespace {
+
+constexpr std::string_view schema = R"sql(
+CREATE TABLE IF NOT EXISTS storage_objects (
+  bucket TEXT NOT NULL,
+  name TEXT NOT NULL,
+  file_id TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  generation INTEGER NOT NULL,
+  metageneration INTEGER NOT NULL,
+  created_ms INTEGER NOT NULL,
+  updated_ms INTEGER NOT NULL,
+  download_tokens TEXT NOT NULL,
+  metadata TEXT NOT NULL,
+  PRIMARY KEY (bucket, name)
+);
+CREATE TABLE IF NOT EXISTS storage_uploads (
+  id TEXT PRIMARY KEY,
+  bucket TEXT NOT NULL,
+  name TEXT NOT NULL,
+  owner_uid TEXT NOT NULL,
+  metadata TEXT NOT NULL,
+  total_size INTEGER NOT NULL,
+  received INTEGER NOT NULL,
+  created_ms INTEGER NOT NULL
+);
+)sql";
+
+constexpr std::string_view object_columns =
+    "bucket, name, file_id, size, generation, metageneration, created_ms, updated_ms, "
+    "download_tokens, metadata";
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string rfc3339(std::int64_t ms) {
+    std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    return fmt::format("{}.{:03}Z", text, ms % 1000);
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string errno_text() { return std::strerror(errno); }
+
+tl::expected<void, std::string> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return tl::unexpected(errno_text());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+tl::expected<void, std::string> sync_directory(const std::filesystem::path& dir) {
+    Fd handle{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (handle.fd < 0 || ::fsync(handle.fd) != 0) return tl::unexpected(errno_text());
+    return {};
+}
+
+// Writes a new file so that it is either complete and durable or absent.
+tl::expected<void, std::string> write_file_durably(const std::filesystem::path& file,
+                                                   std::string_view bytes) {
+    auto temporary = file;
+    temporary += ".tmp";
+    {
+        Fd handle{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+        if (handle.fd < 0) return tl::unexpected(errno_text());
+        if (auto written = write_all(handle.fd, bytes); !written) return written;
+        if (::fsync(handle.fd) != 0) return tl::unexpected(errno_text());
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) return tl::unexpected(errno_text());
+    return sync_directory(file.parent_path());
+}
+
+std::string metadata_to_text(const ObjectMetadata& metadata) {
+    return nlohmann::json{{"contentType", metadata.content_type},
+                          {"cacheControl", metadata.cache_control},
+                          {"contentDisposition", metadata.content_disposition},
+                          {"contentEncoding", metadata.content_encoding},
+                          {"contentLanguage", metadata.content_language},
+                          {"metadata", metadata.custom}}
+        .dump();
+}
+
+ObjectMetadata metadata_from_text(const std::string& text) {
+    auto value = nlohmann::json::parse(text, nullptr, false);
+    return metadata_from_json(value.is_object() ? value : nlohmann::json::object()).value_or(ObjectMetadata{});
+}
+
+StoredObject read_object(const store::Statement& row) {
+    StoredObject object;
+    object.bucket = row.column_text(0);
+    object.name = row.column_text(1);
+    object.file_id = row.column_text(2);
+    object.size = row.column_int64(3);
+    object.generation = row.column_int64(4);
+    object.metageneration = row.column_int64(5);
+    object.created_ms = row.column_int64(6);
+    object.updated_ms = row.column_int64(7);
+    object.download_tokens = row.column_text(8);
+    object.metadata = metadata_from_text(row.column_text(9));
+    return object;
+}
+
+// 128 random bits; whoever holds the token may download the object.
+std::string new_download_token() { return auth::random_token(16); }
+
+}  // namespace
+
+tl::expected<ObjectMetadata, std::string> metadata_from_json(const nlohmann::json& value) {
+    ObjectMetadata metadata;
+    if (!value.is_object()) return tl::unexpected(std::string("Object metadata must be a JSON object"));
+    auto apply = apply_metadata_patch(metadata, value);
+    if (!apply) return tl::unexpected(apply.error());
+    return metadata;
+}
+
+tl::expected<void, std::string> apply_metadata_patch(ObjectMetadata& metadata,
+                                                     const nlohmann::json& patch) {
+    if (!patch.is_object()) return tl::unexpected(std::string("Object metadata must be a JSON object"));
+    const std::pair<const char*, std::string ObjectMetadata::*> fields[] = {
+        {"contentType", &ObjectMetadata::content_type},
+        {"cacheControl", &ObjectMetadata::cache_control},
+        {"contentDisposition", &ObjectMetadata::content_disposition},
+        {"contentEncoding", &ObjectMetadata::content_encoding},
+        {"contentLanguage", &ObjectMetadata::content_language},
+    };
+    for (const auto& [name, member] : fields) {
+        auto it = patch.find(name);
+        if (it == patch.end()) continue;
+        if (it->is_null()) {
+            metadata.*member = "";
+        } else if (it->is_string()) {
+            auto text = it->get<std::string>();
+            if (text.find_first_of("\r\n") != std::string::npos) {
+                return tl::unexpected(fmt::format("\"{}\" must not contain line breaks", name));
+            }
+            metadata.*member = std::move(text);
+        } else {
+            return tl::unexpected(fmt::format("\"{}\" must be a string", name));
+        }
+    }
+    if (auto custom = patch.find("metadata"); custom != patch.end() && !custom->is_null()) {
+        if (!custom->is_object()) return tl::unexpected(std::string("\"metadata\" must be an object"));
+        for (const auto& [key, entry] : custom->items()) {
+            if (entry.is_null()) {
+                metadata.custom.erase(key);
+            } else if (entry.is_string()) {
+                metadata.custom[key] = entry;
+            } else {
+                metadata.custom[key] = entry.dump();
+            }
+        }
+    } else if (custom != patch.end()) {
+        metadata.custom = nlohmann::json::object();
+    }
+    return {};
+}
+
+nlohmann::json object_resource(const StoredObject& object) {
+    const auto& m = object.metadata;
+    nlohmann::json resource = {
+        {"kind", "storage#object"},
+        {"name", object.name},
+        {"bucket", object.bucket},
+        {"generation", std::to_string(object.generation)},
+        {"metageneration", std::to_string(object.metageneration)},
+        {"contentType", m.content_type.empty() ? "application/octet-stream" : m.content_type},
+        {"timeCreated", rfc3339(object.created_ms)},
+        {"updated", rfc3339(object.updated_ms)},
+        {"storageClass", "STANDARD"},
+        {"size", std::to_string(object.size)},
+        {"etag", fmt::format("{}-{}", object.generation, object.metageneration)},
+        {"downloadTokens", object.download_tokens},
+        {"metadata", m.custom},
+    };
+    if (!m.cache_control.empty()) resource["cacheControl"] = m.cache_control;
+    if (!m.content_disposition.empty()) resource["contentDisposition"] = m.content_disposition;
+    if (!m.content_encoding.empty()) resource["contentEncoding"] = m.content_encoding;
+    if (!m.content_language.empty()) resource["contentLanguage"] = m.content_language;
+    return resource;
+}
+
+tl::expected<ObjectStore, std::string> ObjectStore::open(store::Database& database,
+                                                         std::filesystem::path objects_dir) {
+    std::error_code error;
+    std::filesystem::create_directories(objects_dir, error);
+    if (error) {
+        return tl::unexpected(fmt::format("Unable to create {}: {}", objects_dir.string(), error.message()));
+    }
+    if (auto created = database.exec(schema); !created) return tl::unexpected(created.error());
+    ObjectStore store(database, std::move(objects_dir));
+    if (auto cleaned = store.remove_orphans(); !cleaned) return tl::unexpected(cleaned.error());
+    return store;
+}
+
+// Files written before a crash whose metadata never committed are removed at start.
+tl::expected<void, std::string> ObjectStore::remove_orphans() {
+    std::set<std::string> referenced;
+    for (const char* sql : {"SELECT file_id FROM storage_objects",
+                            "SELECT id || '.part' FROM storage_uploads"}) {
+        auto statement = database_->prepare(sql);
+        if (!statement) return tl::unexpected(statement.error());
+        while (true) {
+            auto row = statement->step();
+            if (!row) return tl::unexpected(row.error());
+            if (!*row) break;
+            referenced.insert(statement->column_text(0));
+        }
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_, error)) {
+        const auto name = entry.path().filename().string();
+        if (!referenced.count(name)) std::filesystem::remove(entry.path(), error);
+    }
+    return {};
+}
+
+tl::expected<StoredObject, std::string> ObjectStore::put(const std::string& bucket,
+                                                         const std::string& name,
+                                                         std::string_view bytes,
+                                                         ObjectMetadata metadata) {
+    auto previous = find(bucket, name);
+    if (!previous) return tl::unexpected(previous.error());
+    StoredObject object;
+    object.bucket = bucket;
+    object.name = name;
+    object.file_id = auth::random_token(18);
+    object.size = static_cast<std::int64_t>(bytes.size());
+    object.created_ms = now_ms();
+    object.updated_ms = object.created_ms;
+    object.generation = object.created_ms * 1000;
+    object.metageneration = 1;
+    object.download_tokens = new_download_token();
+    object.metadata = std::move(metadata);
+    if (auto written = write_file_durably(dir_ / object.file_id, bytes); !written) {
+        return tl::unexpected(fmt::format("Unable to store the object's bytes: {}", written.error()));
+    }
+    auto stored = database_->execute(
+        fmt::format("INSERT OR REPLACE INTO storage_objects ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    object_columns),
+        object.bucket, object.name, object.file_id, object.size, object.generation,
+        object.metageneration, object.created_ms, object.updated_ms, object.download_tokens,
+        metadata_to_text(object.metadata));
+    if (!stored) {
+        std::error_code ignored;
+        std::filesystem::remove(dir_ / object.file_id, ignored);
+        return tl::unexpected(stored.error());
+    }
+    if (*previous) {
+        std::error_code ignored;
+        std::filesystem::remove(dir_ / (*previous)->file_id, ignored);
+    }
+    return object;
+}
+
+tl::expected<std::optional<StoredObject>, std::string> ObjectStore::find(const std::string& bucket,
+                                                                         const std::string& name) {
+    auto statement = database_->prepare(fmt::format(
+        "SELECT {} FROM storage_objects WHERE bucket = ? AND name = ?", object_columns));
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind_all(bucket, name);
+    auto row = statement->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return std::optional<StoredObject>{};
+    return std::optional<StoredObject>(read_object(*statement));
+}
+
+tl::expected<std::string, std::string> ObjectStore::read_bytes(const StoredObject& object) {
+    Fd handle{::open((dir_ / object.file_id).c_str(), O_RDONLY | O_CLOEXEC)};
+    if (handle.fd < 0) return tl::unexpected(fmt::format("Unable to read the object: {}", errno_text()));
+    std::string bytes(static_cast<std::size_t>(object.size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t got = ::read(handle.fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return tl::unexpected(std::string("The object's stored bytes are incomplete"));
+        done += static_cast<std::size_t>(got);
+    }
+    return bytes;
+}
+
+tl::expected<bool, std::string> ObjectStore::remove(const std::string& bucket, const std::string& name) {
+    auto existing = find(bucket, name);
+    if (!existing) return tl::unexpected(existing.error());
+    if (!*existing) return false;
+    auto deleted = database_->execute("DELETE FROM storage_objects WHERE bucket = ? AND name = ?",
+                                      bucket, name);
+    if (!deleted) return tl::unexpected(deleted.error());
+    std::error_code ignored;
+    std::filesystem::remove(dir_ / (*existing)->file_id, ignored);
+    return true;
+}
+
+tl::expected<StoredObject, std::string> ObjectStore::update_metadata(const StoredObject& object,
+                                                                     const ObjectMetadata& metadata) {
+    StoredObject updated = object;
+    updated.metadata = metadata;
+    updated.metageneration += 1;
+    updated.updated_ms = now_ms();
+    auto stored = database_->execute(
+        "UPDATE storage_objects SET metadata = ?, metageneration = ?, updated_ms = ? "
+        "WHERE bucket = ? AND name = ? AND generation = ?",
+        metadata_to_text(metadata), updated.metageneration, updated.updated_ms, object.bucket,
+        object.name, object.generation);
+    if (!stored) return tl::unexpected(stored.error());
+    return updated;
+}
+
+tl::expected<Listing, std::string> ObjectStore::list(const std::string& bucket,
+                                                     const std::string& prefix,
+                                                     const std::string& delimiter,
+                                                     std::size_t max_results,
+                                                     const std::string& page_token) {
+    auto statement = database_->prepare(
+        "SELECT name FROM storage_objects WHERE bucket = ? AND substr(name, 1, ?) = ? "
+        "AND name > ? ORDER BY name");
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind_all(bucket, static_cast<std::int64_t>(prefix.size()), prefix, page_token);
+    Listing listing;
+    std::set<std::string> prefixes;
+    std::size_t count = 0;
+    while (true) {
+        auto row = statement->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        std::string name = statement->column_text(0);
+        if (!delimiter.empty()) {
+            auto at = name.find(delimiter, prefix.size());
+            if (at != std::string::npos) {
+                prefixes.insert(name.substr(0, at + delimiter.size()));
+                continue;
+            }
+        }
+        if (count == max_results) {
+            listing.next_page_token = listing.items.back();
+            break;
+        }
+        listing.items.push_back(std::move(name));
+        ++count;
+    }
+    listing.prefixes.assign(prefixes.begin(), prefixes.end());
+    return listing;
+}
+
+tl::expected<UploadSession, std::string> ObjectStore::start_upload(const std::string& bucket,
+                                                                   const std::string& name,
+                                                                   const std::string& owner_uid,
+                                                                   ObjectMetadata metadata,
+                                                                   std::int64_t total_size) {
+    UploadSession session{auth::random_token(24), bucket, name, owner_uid, std::move(metadata),
+                          total_size, 0};
+    if (auto created = write_file_durably(dir_ / (session.id + ".part"), ""); !created) {
+        return tl::unexpected(fmt::format("Unable to start the upload: {}", created.error()));
+    }
+    auto stored = database_->execute(
+        "INSERT INTO storage_uploads (id, bucket, name, owner_uid, metadata, total_size, received, "
+        "created_ms) VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
+        session.id, bucket, name, owner_uid, metadata_to_text(session.metadata), total_size, now_ms());
+    if (!stored) return tl::unexpected(stored.error());
+    return session;
+}
+
+tl::expected<std::optional<UploadSession>, std::string> ObjectStore::find_upload(const std::string& id) {
+    auto statement = database_->prepare(
+        "SELECT id, bucket, name, owner_uid, metadata, total_size, received FROM storage_uploads "
+        "WHERE id = ?");
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, id);
+    auto row = statement->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return std::optional<UploadSession>{};
+    return std::optional<UploadSession>(UploadSession{
+        statement->column_text(0), statement->column_text(1), statement->column_text(2),
+        statement->column_text(3), metadata_from_text(statement->column_text(4)),
+        statement->column_int64(5), statement->column_int64(6)});
+}
+
+tl::expected<UploadSession, std::string> ObjectStore::append_upload(const UploadSession& session,
+                                                                    std::int64_t offset,
+                                                                    std::string_view bytes) {
+    if (offset != session.received) {
+        return tl::unexpected(fmt::format("The upload continues at byte {}, not {}", session.received, offset));
+    }
+    if (session.total_size >= 0 &&
+        session.received + static_cast<std::int64_t>(bytes.size()) > session.total_size) {
+        return tl::unexpected(std::string("The upload is longer than the size announced at its start"));
+    }
+    const auto part = dir_ / (session.id + ".part");
+    {
+        Fd handle{::open(part.c_str(), O_WRONLY | O_CLOEXEC)};
+        if (handle.fd < 0) return tl::unexpected(fmt::format("Unable to continue the upload: {}", errno_text()));
+        // Write at the recorded offset: bytes of an unacknowledged earlier attempt are overwritten.
+        if (::ftruncate(handle.fd, session.received) != 0 ||
+            ::lseek(handle.fd, session.received, SEEK_SET) < 0) {
+            return tl::unexpected(errno_text());
+        }
+        if (auto written = write_all(handle.fd, bytes); !written) return tl::unexpected(written.error());
+        if (::fsync(handle.fd) != 0) return tl::unexpected(errno_text());
+    }
+    UploadSession updated = session;
+    updated.received += static_cast<std::int64_t>(bytes.size());
+    auto stored = database_->execute("UPDATE storage_uploads SET received = ? WHERE id = ?",
+                                     updated.received, session.id);
+    if (!stored) return tl::unexpected(stored.error());
+    return updated;
+}
+
+tl::expected<StoredObject, std::string> ObjectStore::finalize_upload(const UploadSession& session) {
+    if (session.total_size >= 0 && session.received != session.total_size) {
+        return tl::unexpected(fmt::format("The upload has {} of {} bytes", session.received, session.total_size));
+    }
+    const auto part = dir_ / (session.id + ".part");
+    StoredObject probe;
+    probe.file_id = session.id + ".part";
+    probe.size = session.received;
+    auto bytes = read_bytes(probe);
+    if (!bytes) return tl::unexpected(bytes.error());
+    auto stored = put(session.bucket, session.name, *bytes, session.metadata);
+    if (!stored) return stored;
+    (void)database_->execute("DELETE FROM storage_uploads WHERE id = ?", session.id);
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    return stored;
+}
+
+}  // namespace lc::storage

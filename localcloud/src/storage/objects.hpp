@@ -1,0 +1,107 @@
+#pragma once
+// Stored objects: bytes in <data>/objects/<random id> (never a path made from the object name),
+// metadata in SQLite. A write is acknowledged only after the bytes are fsynced and the metadata
+// transaction committed. Threading: the io_context thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <tl/expected.hpp>
+
+#include "store/sqlite.hpp"
+
+namespace lc::storage {
+
+struct ObjectMetadata {
+    std::string content_type;
+    std::string cache_control;
+    std::string content_disposition;
+    std::string content_encoding;
+    std::string content_language;
+    nlohmann::json custom = nlohmann::json::object();  // string -> string
+};
+
+struct StoredObject {
+    std::string bucket;
+    std::string name;
+    std::string file_id;
+    std::int64_t size = 0;
+    std::int64_t generation = 0;
+    std::int64_t metageneration = 1;
+    std::int64_t created_ms = 0;
+    std::int64_t updated_ms = 0;
+    std::string download_tokens;  // comma-separated, as the object resource carries them
+    std::string md5_base64;
+    ObjectMetadata metadata;
+};
+
+struct Listing {
+    std::vector<std::string> prefixes;
+    std::vector<std::string> items;
+    std::optional<std::string> next_page_token;
+};
+
+struct UploadSession {
+    std::string id;
+    std::string bucket;
+    std::string name;
+    std::string owner_uid;
+    ObjectMetadata metadata;
+    std::int64_t total_size = -1;  // -1 when the client did not announce it
+    std::int64_t received = 0;
+};
+
+// Reads the metadata members the SDK sends (contentType, cacheControl, ..., metadata).
+// Unknown members are ignored; a member of the wrong type is an error.
+tl::expected<ObjectMetadata, std::string> metadata_from_json(const nlohmann::json& value);
+// Applies a PATCH body: members present replace, null clears, "metadata" keys merge
+// (a null value removes the key).
+tl::expected<void, std::string> apply_metadata_patch(ObjectMetadata& metadata,
+                                                     const nlohmann::json& patch);
+// The object resource JSON the SDK reads.
+nlohmann::json object_resource(const StoredObject& object);
+
+class ObjectStore {
+public:
+    static tl::expected<ObjectStore, std::string> open(store::Database& database,
+                                                       std::filesystem::path objects_dir);
+
+    tl::expected<StoredObject, std::string> put(const std::string& bucket, const std::string& name,
+                                                std::string_view bytes, ObjectMetadata metadata);
+    tl::expected<std::optional<StoredObject>, std::string> find(const std::string& bucket,
+                                                                const std::string& name);
+    tl::expected<std::string, std::string> read_bytes(const StoredObject& object);
+    // false when there was no such object.
+    tl::expected<bool, std::string> remove(const std::string& bucket, const std::string& name);
+    tl::expected<StoredObject, std::string> update_metadata(const StoredObject& object,
+                                                            const ObjectMetadata& metadata);
+    tl::expected<Listing, std::string> list(const std::string& bucket, const std::string& prefix,
+                                            const std::string& delimiter, std::size_t max_results,
+                                            const std::string& page_token);
+
+    tl::expected<UploadSession, std::string> start_upload(const std::string& bucket,
+                                                          const std::string& name,
+                                                          const std::string& owner_uid,
+                                                          ObjectMetadata metadata,
+                                                          std::int64_t total_size);
+    tl::expected<std::optional<UploadSession>, std::string> find_upload(const std::string& id);
+    // Appends bytes at `offset`, which must equal the bytes received so far.
+    tl::expected<UploadSession, std::string> append_upload(const UploadSession& session,
+                                                           std::int64_t offset,
+                                                           std::string_view bytes);
+    tl::expected<StoredObject, std::string> finalize_upload(const UploadSession& session);
+
+private:
+    ObjectStore(store::Database& database, std::filesystem::path dir)
+        : database_(&database), dir_(std::move(dir)) {}
+    tl::expected<void, std::string> remove_orphans();
+
+    store::Database* database_;
+    std::filesystem::path dir_;
+};
+
+}  // namespace lc::storage

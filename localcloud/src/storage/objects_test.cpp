@@ -1,0 +1,103 @@
+#include "storage/objects.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "auth/base64url.hpp"
+
+namespace lc::storage {
+namespace {
+
+class ObjectStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("tovra-objects-" + auth::random_token(6));
+        std::filesystem::create_directories(dir_);
+        database_.emplace(store::Database::open(dir_ / "cloud.db").value());
+        store_.emplace(ObjectStore::open(*database_, dir_ / "objects").value());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::size_t files_in_objects() const {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_ / "objects")) ++count;
+        return count;
+    }
+    ObjectMetadata typed(std::string type) {
+        ObjectMetadata metadata;
+        metadata.content_type = std::move(type);
+        return metadata;
+    }
+
+    std::filesystem::path dir_;
+    std::optional<store::Database> database_;
+    std::optional<ObjectStore> store_;
+};
+
+TEST_F(ObjectStoreTest, StoresBytesUnderRandomFileNamesWhateverTheObjectName) {
+    const std::string hostile = "users/u1/../../../../tmp/escaped";
+    auto stored = store_->put("b", hostile, "payload", typed("text/plain"));
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_EQ(files_in_objects(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "tmp/escaped"));
+    auto found = store_->find("b", hostile).value();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(store_->read_bytes(*found).value(), "payload");
+    EXPECT_EQ(found->metadata.content_type, "text/plain");
+    EXPECT_FALSE(found->download_tokens.empty());
+
+    auto replaced = store_->put("b", hostile, "second", typed("text/plain")).value();
+    EXPECT_EQ(files_in_objects(), 1u);
+    EXPECT_NE(replaced.download_tokens, found->download_tokens);
+    EXPECT_TRUE(store_->remove("b", hostile).value());
+    EXPECT_FALSE(store_->remove("b", hostile).value());
+    EXPECT_EQ(files_in_objects(), 0u);
+}
+
+TEST_F(ObjectStoreTest, ResumableUploadsContinueAtTheReceivedOffsetOnly) {
+    auto session = store_->start_upload("b", "users/u1/big.bin", "u1", typed("application/pdf"), 6).value();
+    session = store_->append_upload(session, 0, "abc").value();
+    EXPECT_FALSE(store_->append_upload(session, 0, "abc"));    // wrong offset
+    EXPECT_FALSE(store_->append_upload(session, 3, "defg"));   // longer than announced
+    EXPECT_FALSE(store_->finalize_upload(session));            // incomplete
+    session = store_->append_upload(session, 3, "def").value();
+    auto object = store_->finalize_upload(session).value();
+    EXPECT_EQ(store_->read_bytes(object).value(), "abcdef");
+    EXPECT_EQ(object.metadata.content_type, "application/pdf");
+    EXPECT_FALSE(store_->find_upload(session.id).value());
+}
+
+TEST_F(ObjectStoreTest, ListsWithPrefixDelimiterAndPages) {
+    for (const char* name : {"users/u1/a", "users/u1/b", "users/u1/f/c", "users/u1/f/d", "users/u10/x"}) {
+        ASSERT_TRUE(store_->put("b", name, "x", {}));
+    }
+    auto top = store_->list("b", "users/u1/", "/", 1000, "").value();
+    EXPECT_EQ(top.items, (std::vector<std::string>{"users/u1/a", "users/u1/b"}));
+    EXPECT_EQ(top.prefixes, (std::vector<std::string>{"users/u1/f/"}));
+    auto page = store_->list("b", "users/u1/", "", 2, "").value();
+    EXPECT_EQ(page.items.size(), 2u);
+    ASSERT_TRUE(page.next_page_token);
+    auto rest = store_->list("b", "users/u1/", "", 2, *page.next_page_token).value();
+    EXPECT_EQ(rest.items, (std::vector<std::string>{"users/u1/f/c", "users/u1/f/d"}));
+    EXPECT_FALSE(rest.next_page_token);
+}
+
+TEST_F(ObjectStoreTest, FilesWithoutCommittedMetadataAreRemovedAtOpen) {
+    ASSERT_TRUE(store_->put("b", "users/u1/kept", "x", {}));
+    std::ofstream(dir_ / "objects/orphan-from-a-crash") << "x";
+    store_.emplace(ObjectStore::open(*database_, dir_ / "objects").value());
+    EXPECT_EQ(files_in_objects(), 1u);
+    EXPECT_TRUE(store_->find("b", "users/u1/kept").value());
+}
+
+TEST(ObjectMetadataJson, PatchesReplaceClearAndMerge) {
+    ObjectMetadata metadata = metadata_from_json({{"contentType", "image/png"}, {"metadata", {{"a", "1"}, {"b", "2"}}}}).value();
+    ASSERT_TRUE(apply_metadata_patch(metadata, {{"cacheControl", "no-cache"}, {"metadata", {{"a", nullptr}, {"c", "3"}}}}));
+    EXPECT_EQ(metadata.cache_control, "no-cache");
+    EXPECT_EQ(metadata.custom, (nlohmann::json{{"b", "2"}, {"c", "3"}}));
+    EXPECT_FALSE(apply_metadata_patch(metadata, {{"contentType", 12}}));
+    EXPECT_FALSE(apply_metadata_patch(metadata, {{"contentDisposition", "a\r\nb"}}));
+}
+
+}  // namespace
+}  // namespace lc::storage

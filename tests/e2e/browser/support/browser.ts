@@ -1,0 +1,78 @@
+// Debian's Chromium driven by playwright-core: headless, a fresh profile per launch, and every
+// request to a non-loopback address aborted so no test can reach outside this machine.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { LocalCloud } from './localcloud';
+
+export interface LaunchedBrowser {
+  context: BrowserContext;
+  /** URLs of requests that were aborted because they left the machine. */
+  blockedRequests: string[];
+  close(): Promise<void>;
+}
+
+const chromiumFlags = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export function isLoopbackUrl(url: string): boolean {
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    return false;
+  }
+  if (parsed.protocol === 'data:' || parsed.protocol === 'blob:' || parsed.protocol === 'about:') {
+    return true;
+  }
+  const host = parsed.hostname;
+  return host === 'localhost' || host === '[::1]' || /^127(\.\d{1,3}){3}$/.test(host);
+}
+
+export async function launchBrowser(): Promise<LaunchedBrowser> {
+  const profile = await mkdtemp(join(tmpdir(), 'tovra-chromium-'));
+  // launchPersistentContext is playwright's way to pass a fresh --user-data-dir.
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: chromiumFlags,
+  });
+  const blockedRequests: string[] = [];
+  await context.route('**/*', async (route) => {
+    const url = route.request().url();
+    if (isLoopbackUrl(url)) {
+      await route.continue();
+    } else {
+      blockedRequests.push(url);
+      await route.abort('blockedbyclient');
+    }
+  });
+  return {
+    context,
+    blockedRequests,
+    async close() {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * Opens the SDK harness page served by `cloud` (started with the default staticDir) and waits
+ * until the SDK has restored any persisted session.
+ */
+export async function openHarness(context: BrowserContext, cloud: LocalCloud): Promise<Page> {
+  const page = await context.newPage();
+  await page.goto(`${cloud.url}/`);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 30_000 });
+  return page;
+}
