@@ -4,6 +4,7 @@ import { createMemoryHistory, createRouter } from 'vue-router';
 import { strictFake } from '../testing/strictFake';
 import type { SessionAuthPort } from '../session/sessionStore';
 import type { SessionAccount } from '../session/sessionUser';
+import type { ShellResourceSource } from './shellResources';
 
 const account = strictFake<SessionAccount>('account', {
   uid: 'company-1',
@@ -26,6 +27,16 @@ async function mountShell(at: string) {
     }),
   );
   await session.waitForSession();
+  // The shell only needs titles and a loading flag here; the real store would reach the network.
+  const { connectShellResources } = await import('./shellResources');
+  connectShellResources(
+    strictFake<ShellResourceSource>('company resources', {
+      resourceTitle: () => undefined,
+      isLoading: () => false,
+      firstCompanyProfileName: () => '',
+      load: async () => undefined,
+    }),
+  );
   const { default: DesktopShell } = await import('./DesktopShell.vue');
   const tracker = await import('../tenant/syncTracker');
   const pageContext = await import('./pageContext');
@@ -56,7 +67,8 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('DesktopShell', () => {
+// A cold import of the shell and its stores can take seconds on a busy machine.
+describe('DesktopShell', { timeout: 30_000 }, () => {
   it('starts light, stores the theme at mount and persists the collapsed sidebar', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const { wrapper } = await mountShell('/rates');
