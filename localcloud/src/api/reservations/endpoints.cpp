@@ -1,0 +1,599 @@
+#include "api/reservations/endpoints.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/reservations/list_filter.hpp"
+#include "api/reservations/mails.hpp"
+#include "api/reservations/numbers.hpp"
+#include "api/reservations/record_rules.hpp"
+#include "api/reservations/tenant_data.hpp"
+#include "auth/accounts.hpp"
+#include "services.hpp"
+
+namespace lc::api::reservations {
+
+namespace {
+
+constexpr std::string_view unavailable_message = "This reservation no longer exists or is unavailable to this company.";
+constexpr std::size_t max_note_length = 1000;
+
+// Members only the server writes; an update keeps the stored values whatever the body says.
+const std::vector<std::string_view> server_owned_members = {
+    "readableId", "createdAt", "userReservationTenantUid", "ownerUserId", "transactions",
+    "dispatchingBaseSnapshot", "tlcAssignmentSnapshot", "tlcTripEvents", "directAssignmentPreviousState",
+    "acceptedOffers", "offeredCommunities", "flashAssignment", "commercialPartnerMirror", "autoBookingRequest",
+    "duration"};
+
+using Engine = firestore::Engine;
+
+tl::expected<Engine*, ApiError> engine_of(Context& context) {
+    auto* engine = context.services.find<Engine>();
+    if (engine == nullptr) return tl::unexpected(ApiError{503, "The document store is not running; restart the local cloud"});
+    return engine;
+}
+
+Actor actor_of(const Context& context) {
+    const auto& claims = context.principal.claims;
+    std::string role;
+    for (const char* name : {"activeRole", "role"}) {
+        if (auto it = claims.find(name); role.empty() && it != claims.end() && it->is_string()) role = *it;
+    }
+    return {context.principal.uid, context.principal.email, role};
+}
+
+ApiError conflict(std::string message) { return ApiError{409, std::move(message)}; }
+ApiError server_failure(std::string_view what, std::string_view why) {
+    return ApiError{500, fmt::format("{}: {}", what, why)};
+}
+
+std::string number_or_id(const nlohmann::json& reservation) {
+    auto number = readable_text(reservation);
+    return number.empty() ? text_member(reservation, "id") : number;
+}
+
+tl::expected<nlohmann::json, ApiError> stored_reservation(const Engine& engine, const Context& context) {
+    auto stored = load_reservation(engine, context.principal.uid, context.param("id"));
+    if (!stored) return tl::unexpected(not_found(std::string(unavailable_message)));
+    return *stored;
+}
+
+tl::expected<void, ApiError> commit(Engine& engine, std::vector<firestore::Write> writes) {
+    auto committed = engine.commit(std::move(writes), firestore::Caller::server_side());
+    if (!committed) return tl::unexpected(server_failure("Unable to save the reservation", committed.error().message));
+    return {};
+}
+
+// Mails are logged after the reservation is saved; a failure to log one must not turn a saved
+// reservation into a reported failure.
+void send_mails(Context& context, std::string_view reservation_id, const std::vector<Mail>& mails) {
+    auto recorded = record_mails(context.services.database, context.services.project_id, context.principal.uid,
+                                 reservation_id, mails, now_seconds());
+    if (!recorded) context.services.log.error(fmt::format("[reservations] mail log failed: {}", recorded.error()));
+}
+
+// The record's essentials, with messages that say what to fill in.
+tl::expected<nlohmann::json, ApiError> checked_profile(const Engine& engine, const Context& context,
+                                                       const nlohmann::json& record) {
+    const std::string profile_id = company_profile_id_of(record);
+    if (profile_id.empty()) return tl::unexpected(bad_request("Choose the company profile of the reservation"));
+    auto profile = load_tenant_document(engine, context.principal.uid, "company-profiles", profile_id);
+    if (!profile) {
+        return tl::unexpected(bad_request(fmt::format("The company profile \"{}\" does not belong to this company", profile_id)));
+    }
+    return *profile;
+}
+
+tl::expected<void, ApiError> check_essentials(const nlohmann::json& record, bool quote) {
+    if (!record.contains("day") || !record["day"].is_number() || record["day"].get<double>() <= 0) {
+        return tl::unexpected(bad_request("\"day\" must be the pickup time in Unix seconds"));
+    }
+    for (const auto& [member, label] : {std::pair{"pu", "pickup"}, std::pair{"do", "drop-off"}}) {
+        if (!record.contains(member) || place_text(record[member]).empty()) {
+            return tl::unexpected(bad_request(fmt::format("Enter the {} address (\"{}\")", label, member)));
+        }
+    }
+    std::string vehicle = text_member(record, "vehicleTypeId");
+    if (vehicle.empty() && record.contains("vehicleType")) {
+        const auto& type = record["vehicleType"];
+        vehicle = type.is_string() ? type.get<std::string>() : text_member(type, "id");
+    }
+    if (vehicle.empty()) return tl::unexpected(bad_request("Choose the vehicle type (\"vehicleTypeId\")"));
+    if (!quote && text_member(record, "reservationStatus").empty()) {
+        return tl::unexpected(bad_request("Choose the reservation status (\"reservationStatus\")"));
+    }
+    return {};
+}
+
+bool same_person(const nlohmann::json& a, const nlohmann::json& b) {
+    for (const char* member : {"firstName", "lastName", "email"}) {
+        if (lower_ascii(text_member(a, member)) != lower_ascii(text_member(b, member))) return false;
+    }
+    return true;
+}
+
+// A client sent with `new: true` becomes a client document with its passengers; the record
+// then names the stored client and passengers by id.
+void create_sent_client(nlohmann::json& record, std::vector<firestore::Write>& writes, std::string_view uid,
+                        std::int64_t now) {
+    auto client = record.find("client");
+    if (client == record.end() || !client->is_object() || client->value("new", false) != true) return;
+    const std::string client_id = new_document_id();
+    nlohmann::json stored = nlohmann::json::object();
+    for (const char* member : {"type", "name", "firstName", "lastName", "companyName", "email", "phone", "additionalPhone"}) {
+        if (client->contains(member)) stored[member] = (*client)[member];
+    }
+    if (text_member(stored, "name").empty()) {
+        stored["name"] = trimmed(text_member(stored, "firstName") + " " + text_member(stored, "lastName"));
+    }
+    if (!stored.contains("type")) stored["type"] = "individual";
+    auto fields = firestore::plain_to_fields(stored);
+    fields["createdAt"] = firestore::timestamp_value({now, 0});
+    writes.push_back(firestore::set_write(fmt::format("users/{}/clients/{}", uid, client_id), std::move(fields)));
+
+    std::vector<nlohmann::json> created;
+    for (auto passenger : client->value("passengers", nlohmann::json::array())) {
+        if (!passenger.is_object() || passenger.value("guest", false) == true) continue;
+        passenger.erase("key");
+        std::string passenger_id = text_member(passenger, "id");
+        if (passenger_id.empty() || passenger_id.find('/') != std::string::npos) passenger_id = new_document_id();
+        passenger.erase("id");
+        writes.push_back(firestore::set_write(
+            fmt::format("users/{}/clients/{}/passengers/{}", uid, client_id, passenger_id),
+            firestore::plain_to_fields(passenger)));
+        passenger["id"] = passenger_id;
+        created.push_back(std::move(passenger));
+    }
+    stored["id"] = client_id;
+    record["client"] = stored;
+    if (auto passengers = record.find("passengers"); passengers != record.end() && passengers->is_array()) {
+        for (auto& entry : *passengers) {
+            if (!entry.is_object() || entry.value("guest", false) == true) continue;
+            for (const auto& made : created) {
+                if (same_person(entry, made)) entry["id"] = made["id"];
+            }
+        }
+    }
+    auto& lead = record["passenger"];
+    if (!lead.is_object()) lead = nlohmann::json::object();
+    if (!lead.contains("id") || lead["id"].is_null()) {
+        lead["id"] = created.empty() ? client_id : created.front()["id"].get<std::string>();
+    }
+}
+
+void mark_quote_sent(const Engine& engine, nlohmann::json& record, std::int64_t now) {
+    record["reservationStatus"] = status_id(engine, "reservation", {"Quoted"}).value_or("Eni0aM7IqPYqG7ZYCPBn");
+    record["requestQuote"] = true;
+    record["quoteRequest"] = false;
+    record["quoteSentAt"] = now * 1000;
+}
+
+std::vector<Mail> quotation_mails(const nlohmann::json& record) {
+    std::vector<Mail> mails;
+    auto recipients = recipients_for("quotation", record);
+    if (!recipients.empty()) mails.push_back(compose_mail("quotation", record, recipients.front()));
+    return mails;
+}
+
+void refresh_payment_status(const Engine& engine, nlohmann::json& record) {
+    if (auto label = payment_label(record)) {
+        if (auto id = status_id(engine, "payment", {*label})) record["paymentStatus"] = *id;
+    }
+}
+
+// The payment collected together with a new reservation. The local cloud has no card gateway:
+// a collection is recorded as successful.
+tl::expected<void, ApiError> record_collection(const Engine& engine, const Context& context, nlohmann::json& record,
+                                               std::int64_t now) {
+    auto transaction = context.body.value("transaction", nlohmann::json::object());
+    if (!transaction.is_object() || transaction.empty()) return {};
+    auto amount = required_number(transaction, "amount");
+    if (!amount) return tl::unexpected(amount.error());
+    if (*amount <= 0) return tl::unexpected(bad_request("The amount to collect must be above 0"));
+    const auto payment_data = context.body.value("paymentData", nlohmann::json::object());
+    nlohmann::json entry = transaction;
+    entry["id"] = new_document_id();
+    entry["action"] = "collect";
+    entry["status"] = "SUCCESS";
+    entry["datetime"] = now;
+    if (payment_data.is_object() && payment_data.contains("merchantAccount")) entry["merchantId"] = payment_data["merchantAccount"];
+    if (context.body.contains("creator")) entry["creator"] = context.body["creator"];
+    record["transactions"] = nlohmann::json::array({entry});
+    refresh_payment_status(engine, record);
+    return {};
+}
+
+void add_dispatching_base(nlohmann::json& record, const nlohmann::json& profile, std::int64_t now) {
+    auto claim = profile.value("tlcBaseClaim", nlohmann::json::object());
+    if (!claim.is_object() || !same_name(text_member(claim, "status"), "approved")) return;
+    std::string license = text_member(claim, "baseLicenseNumber");
+    if (license.empty()) license = text_member(claim, "licenseNumber");
+    std::string legal = text_member(claim, "legalBusinessName");
+    if (legal.empty()) legal = text_member(profile, "name");
+    record["dispatchingBaseSnapshot"] = {{"baseLicenseNumber", license}, {"legalBusinessName", legal},
+                                         {"companyProfileId", text_member(profile, "id")}, {"capturedAt", now}};
+}
+
+// A copy starts its own life: no dispatch, no trip progress and no payments.
+void reset_duplicate(const Engine& engine, nlohmann::json& record) {
+    record["driverStatus"] = status_id(engine, "driver", {"Unassigned"}).value_or("");
+    record["assignedDriver"] = nullptr;
+    record["offers"] = nlohmann::json::array();
+    record["offeredCommunities"] = nlohmann::json::array();
+    record["directAssignment"] = false;
+    record["acceptedOffers"] = 0;
+    record["tripStatus"] = nullptr;
+    for (const char* member : {"flashAssignment", "tlcAssignmentSnapshot", "directAssignmentPreviousState", "driver",
+                               "offerAssigned", "tlcTripEvents"}) {
+        record.erase(member);
+    }
+}
+
+Reply create_reservation(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    auto sent = required_object(context.body, "reservation");
+    if (!sent) return tl::unexpected(sent.error());
+    auto collect = optional_bool(context.body, "collect");
+    auto quote = optional_bool(context.body, "sendQuote");
+    if (!collect) return tl::unexpected(collect.error());
+    if (!quote) return tl::unexpected(quote.error());
+    const bool duplicate = context.body.value("duplication", nlohmann::json()) == true;
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    auto profile = checked_profile(**engine, context, *sent);
+    if (!profile) return tl::unexpected(profile.error());
+    if (auto essentials = check_essentials(*sent, quote->value_or(false)); !essentials) {
+        return tl::unexpected(essentials.error());
+    }
+
+    const std::string& uid = context.principal.uid;
+    auto number = next_reservation_number(context.services.database, uid);
+    if (!number) return tl::unexpected(server_failure("Unable to number the reservation", number.error()));
+    const std::int64_t now = now_seconds();
+    const std::string id = new_document_id();
+    nlohmann::json record = *sent;
+    record.erase("id");
+    for (auto member : server_owned_members) record.erase(member);
+    record["readableId"] = *number;
+    record["userReservationTenantUid"] = uid;
+    record["ownerUserId"] = uid;
+    record["createdAt"] = now;
+    record["updatedAt"] = now;
+    record["transactions"] = nlohmann::json::array();
+    record["paymentStatus"] = nullptr;
+    if (text_member(record, "driverStatus").empty()) {
+        record["driverStatus"] = status_id(**engine, "driver", {"Unassigned"}).value_or("");
+    }
+    if (duplicate) reset_duplicate(**engine, record);
+    if (quote->value_or(false)) mark_quote_sent(**engine, record, now);
+    add_dispatching_base(record, *profile, now);
+
+    std::vector<firestore::Write> writes;
+    create_sent_client(record, writes, uid, now);
+    if (collect->value_or(false) && !quote->value_or(false)) {
+        if (auto collected = record_collection(**engine, context, record, now); !collected) {
+            return tl::unexpected(collected.error());
+        }
+    }
+    writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
+    add_change_records(writes, uid, id, record["readableId"], "reservation",
+                       duplicate ? "reservationDuplicated" : "reservationCreated",
+                       duplicate ? "Reservation duplicated" : "Reservation created", actor_of(context), now);
+    if (auto saved = commit(**engine, std::move(writes)); !saved) return tl::unexpected(saved.error());
+    if (quote->value_or(false)) send_mails(context, id, quotation_mails(record));
+    record["id"] = id;
+    return ok({{"id", id}, {"readableId", *number}, {"reservation", record}});
+}
+
+// The stored record overlaid with what the body sends, server-owned members kept.
+nlohmann::json merged_record(const nlohmann::json& stored, const nlohmann::json& sent) {
+    nlohmann::json merged = stored;
+    for (const auto& [member, value] : sent.items()) {
+        if (member != "id") merged[member] = value;
+    }
+    for (auto member : server_owned_members) {
+        if (stored.contains(member)) {
+            merged[std::string(member)] = stored[std::string(member)];
+        } else {
+            merged.erase(std::string(member));
+        }
+    }
+    merged["id"] = stored["id"];
+    return merged;
+}
+
+Reply update_reservation(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    auto sent = required_object(context.body, "reservation");
+    if (!sent) return tl::unexpected(sent.error());
+    auto notify = optional_bool(context.body, "sendNotifications");
+    auto quote = optional_bool(context.body, "sendQuote");
+    if (!notify) return tl::unexpected(notify.error());
+    if (!quote) return tl::unexpected(quote.error());
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    auto stored = stored_reservation(**engine, context);
+    if (!stored) return tl::unexpected(stored.error());
+
+    nlohmann::json record = merged_record(*stored, *sent);
+    if (company_profile_id_of(record) != company_profile_id_of(*stored)) {
+        if (auto profile = checked_profile(**engine, context, record); !profile) return tl::unexpected(profile.error());
+    }
+    if (auto essentials = check_essentials(record, true); !essentials) return tl::unexpected(essentials.error());
+    const std::string& uid = context.principal.uid;
+    const std::string id = stored->at("id");
+    const std::int64_t now = now_seconds();
+    if (quote->value_or(false)) mark_quote_sent(**engine, record, now);
+    record["updatedAt"] = now;
+    std::vector<firestore::Write> writes;
+    create_sent_client(record, writes, uid, now);
+    writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
+    add_change_records(writes, uid, id, record.value("readableId", nlohmann::json()), "reservation",
+                       "reservationUpdated", "Reservation updated", actor_of(context), now);
+    if (auto saved = commit(**engine, std::move(writes)); !saved) return tl::unexpected(saved.error());
+    std::vector<Mail> mails;
+    if (notify->value_or(false) && !quote->value_or(false)) mails = update_mails(*stored, record);
+    if (quote->value_or(false)) mails = quotation_mails(record);
+    send_mails(context, id, mails);
+    return ok({{"reservation", record}});
+}
+
+Reply preview_update(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    auto id = required_string(context.body, "reservationId");
+    auto sent = required_object(context.body, "reservation");
+    if (!id) return tl::unexpected(id.error());
+    if (!sent) return tl::unexpected(sent.error());
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    auto stored = load_reservation(**engine, context.principal.uid, *id);
+    if (!stored) return tl::unexpected(not_found(std::string(unavailable_message)));
+    nlohmann::json mails = nlohmann::json::array();
+    for (const auto& mail : update_mails(*stored, merged_record(*stored, *sent))) mails.push_back(mail.preview());
+    return ok({{"mails", mails}});
+}
+
+Reply cancel_reservation(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members, {"ownerUid"}); !tenant) return tl::unexpected(tenant.error());
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    auto stored = stored_reservation(**engine, context);
+    if (!stored) return tl::unexpected(stored.error());
+    const std::string number = number_or_id(*stored);
+    if (company_profile_id_of(*stored) != context.param("companyProfileId")) {
+        return tl::unexpected(conflict(fmt::format("Reservation #{} does not belong to that company profile", number)));
+    }
+    if (client_id_of(*stored) != context.param("clientId")) {
+        return tl::unexpected(conflict(fmt::format("Reservation #{} does not belong to that client", number)));
+    }
+    auto cancelled = status_id(**engine, "reservation", {"Cancelled", "Canceled"});
+    if (!cancelled) {
+        return tl::unexpected(conflict("No reservation status is named \"Cancelled\"; add it to the statuses first"));
+    }
+    nlohmann::json record = *stored;
+    if (text_member(record, "reservationStatus") != *cancelled) {
+        const std::string& uid = context.principal.uid;
+        const std::int64_t now = now_seconds();
+        record["reservationStatus"] = *cancelled;
+        record["updatedAt"] = now;
+        std::vector<firestore::Write> writes;
+        writes.push_back(firestore::set_write(reservation_path(uid, record["id"].get<std::string>()), reservation_fields(record)));
+        add_change_records(writes, uid, record["id"].get<std::string>(), record.value("readableId", nlohmann::json()),
+                           "reservation", "reservationCancelled", "Reservation cancelled", actor_of(context), now);
+        if (auto saved = commit(**engine, std::move(writes)); !saved) return tl::unexpected(saved.error());
+        send_mails(context, record["id"].get<std::string>(), cancellation_mails(record));
+    }
+    return ok({{"reservationStatus", *cancelled}, {"reservation", record}});
+}
+
+Reply delete_reservation(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    auto stored = stored_reservation(**engine, context);
+    if (!stored) return tl::unexpected(stored.error());
+    if (net_paid_cents(stored->value("transactions", nlohmann::json::array())) > 0) {
+        return tl::unexpected(conflict(fmt::format(
+            "Reservation #{} is paid or partially paid and cannot be deleted. Refund its payments or cancel it instead.",
+            number_or_id(*stored))));
+    }
+    const std::string& uid = context.principal.uid;
+    const std::string id = stored->at("id");
+    const std::string path = reservation_path(uid, id);
+    // Sub-collections go first, in batches, so that a failure never leaves orphaned offers or
+    // logs behind a reservation that is already gone.
+    std::vector<firestore::Write> writes;
+    for (const char* collection : {"offers", "job-logs"}) {
+        for (const auto& document : (*engine)->list(fmt::format("{}/{}", path, collection))) {
+            writes.push_back(firestore::delete_write(document.path));
+            if (writes.size() == 400) {
+                if (auto saved = commit(**engine, std::exchange(writes, {})); !saved) return tl::unexpected(saved.error());
+            }
+        }
+    }
+    writes.push_back(firestore::delete_write(path));
+    add_change_notice(writes, uid, id, stored->value("readableId", nlohmann::json()), "reservation", now_seconds());
+    if (auto saved = commit(**engine, std::move(writes)); !saved) return tl::unexpected(saved.error());
+    return ok({{"id", id}, {"deleted", true}});
+}
+
+Reply list_mails(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    auto stored = stored_reservation(**engine, context);
+    if (!stored) return tl::unexpected(stored.error());
+    auto mails = logged_mails(context.services.database, context.principal.uid, stored->at("id").get<std::string>());
+    if (!mails) return tl::unexpected(server_failure("Unable to read the reservation's e-mails", mails.error()));
+    return ok({{"mails", *mails}});
+}
+
+nlohmann::json actions_of(const Engine& engine, const nlohmann::json& reservation) {
+    return notification_actions(reservation, payment_label(reservation).value_or(""),
+                                status_name(engine, text_member(reservation, "reservationStatus")).value_or(""));
+}
+
+Reply list_notification_actions(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    auto stored = stored_reservation(**engine, context);
+    if (!stored) return tl::unexpected(stored.error());
+    return ok({{"actions", actions_of(**engine, *stored)}});
+}
+
+struct NotificationRequest {
+    nlohmann::json reservation;
+    std::string kind;
+    std::vector<Recipient> recipients;  // every possible one
+    std::optional<Recipient> additional;
+    std::string note;
+};
+
+tl::expected<NotificationRequest, ApiError> notification_request(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    auto kind = required_string(context.body, "type");
+    if (!kind) return tl::unexpected(kind.error());
+    if (!is_notification_kind(*kind)) return tl::unexpected(bad_request(fmt::format("Unknown e-mail notification \"{}\"", *kind)));
+    auto note = optional_string(context.body, "note");
+    auto additional = optional_string(context.body, "additionalEmail");
+    if (!note) return tl::unexpected(note.error());
+    if (!additional) return tl::unexpected(additional.error());
+    NotificationRequest request;
+    request.kind = *kind;
+    request.note = trimmed(note->value_or(""));
+    if (request.note.size() > max_note_length) {
+        return tl::unexpected(bad_request(fmt::format("The note is longer than {} characters", max_note_length)));
+    }
+    if (auto address = trimmed(additional->value_or("")); !address.empty()) {
+        if (!auth::looks_like_email(address)) return tl::unexpected(bad_request(fmt::format("\"{}\" is not an e-mail address", address)));
+        request.additional = Recipient{"additional", "Additional recipient", address};
+    }
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    auto stored = stored_reservation(**engine, context);
+    if (!stored) return tl::unexpected(stored.error());
+    for (const auto& action : actions_of(**engine, *stored)) {
+        if (action["key"] == request.kind && action["available"] == false) {
+            return tl::unexpected(conflict(action.value("unavailableReason", "This e-mail is not available")));
+        }
+    }
+    request.reservation = std::move(*stored);
+    request.recipients = recipients_for(request.kind, request.reservation);
+    return request;
+}
+
+// The additional address gets the mail written for the chosen template recipient (the first
+// recipient when none is named).
+std::optional<Mail> additional_mail(const NotificationRequest& request, const std::string& template_key) {
+    if (!request.additional) return std::nullopt;
+    Mail mail = compose_mail(request.kind, request.reservation, *request.additional, request.note);
+    for (const auto& recipient : request.recipients) {
+        if (recipient.key == template_key || template_key.empty()) {
+            mail = compose_mail(request.kind, request.reservation, recipient, request.note);
+            mail.recipient = *request.additional;
+            break;
+        }
+    }
+    return mail;
+}
+
+Reply preview_notification(Context& context) {
+    auto request = notification_request(context);
+    if (!request) return tl::unexpected(request.error());
+    nlohmann::json mails = nlohmann::json::array();
+    for (const auto& recipient : request->recipients) {
+        mails.push_back(compose_mail(request->kind, request->reservation, recipient, request->note).preview());
+    }
+    if (auto extra = additional_mail(*request, text_member(context.body, "additionalTemplateRecipientKey"))) {
+        mails.push_back(extra->preview());
+    }
+    return ok({{"mails", mails}});
+}
+
+Reply send_notification(Context& context) {
+    auto request = notification_request(context);
+    if (!request) return tl::unexpected(request.error());
+    std::vector<Mail> mails;
+    for (const auto& key : context.body.value("selectedRecipientKeys", nlohmann::json::array())) {
+        if (!key.is_string()) return tl::unexpected(bad_request("\"selectedRecipientKeys\" must be a list of texts"));
+        auto found = std::find_if(request->recipients.begin(), request->recipients.end(),
+                                  [&](const Recipient& recipient) { return recipient.key == key.get<std::string>(); });
+        if (found == request->recipients.end()) {
+            return tl::unexpected(bad_request(fmt::format("This e-mail has no recipient \"{}\"", key.get<std::string>())));
+        }
+        mails.push_back(compose_mail(request->kind, request->reservation, *found, request->note));
+    }
+    if (auto extra = additional_mail(*request, text_member(context.body, "additionalTemplateRecipientKey"))) {
+        mails.push_back(std::move(*extra));
+    }
+    if (mails.empty()) return tl::unexpected(bad_request("Choose at least one recipient"));
+    const std::string id = request->reservation["id"];
+    auto recorded = record_mails(context.services.database, context.services.project_id, context.principal.uid, id,
+                                 mails, now_seconds());
+    if (!recorded) return tl::unexpected(server_failure("Unable to queue the e-mail", recorded.error()));
+    auto engine = engine_of(context);
+    if (!engine) return ok({{"queuedCount", mails.size()}});
+    std::vector<firestore::Write> writes;
+    add_job_log(writes, context.principal.uid, id, "emailSent",
+                fmt::format("E-mail sent: {} ({})", request->kind, mails.size()), actor_of(context), now_seconds());
+    if (auto saved = commit(**engine, std::move(writes)); !saved) {
+        context.services.log.error(fmt::format("[reservations] job log failed: {}", saved.error().message));
+    }
+    return ok({{"queuedCount", mails.size()}});
+}
+
+Reply active_merchant_accounts(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members, {"uid"}); !tenant) return tl::unexpected(tenant.error());
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    nlohmann::json accounts = nlohmann::json::array();
+    for (const auto& stored : load_collection(**engine, fmt::format("users/{}/merchant-accounts", context.principal.uid))) {
+        if (stored.value("active", nlohmann::json()) != true) continue;
+        // Only what the workspace may see: never secrets, gateway credentials or their traces.
+        nlohmann::json account = nlohmann::json::object();
+        for (const char* member : {"id", "name", "displayName", "gateway", "currency", "supportedCurrencies", "default",
+                                   "public", "publishableKey", "active", "order"}) {
+            if (stored.contains(member)) account[member] = stored[member];
+        }
+        if (text_member(account, "currency").empty()) {
+            auto supported = account.value("supportedCurrencies", nlohmann::json::array());
+            if (supported.is_array() && !supported.empty() && supported.front().is_string()) account["currency"] = supported.front();
+        }
+        accounts.push_back(std::move(account));
+    }
+    return ok({{"accounts", accounts}});
+}
+
+Reply filter_reservations(Context& context) {
+    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    auto query = parse_list_query([&](std::string_view name) { return context.query(name); });
+    if (!query) return tl::unexpected(bad_request(query.error()));
+    auto engine = engine_of(context);
+    if (!engine) return tl::unexpected(engine.error());
+    auto page = list_page(*query, load_reservations(**engine, context.principal.uid));
+    return ok({{"results", page.results}, {"totalResults", page.total}, {"page", query->page},
+               {"pageSize", query->page_size}});
+}
+
+}  // namespace
+
+std::vector<Endpoint> endpoints() {
+    return {
+        {"GET", "reservations/filter", filter_reservations},
+        {"POST", "reservation/create", create_reservation},
+        {"POST", "reservation/update/preview", preview_update},
+        {"PATCH", "reservation/update/{id}", update_reservation},
+        {"PATCH", "widget/{ownerUid}/{companyProfileId}/{clientId}/reservations/{id}/cancel", cancel_reservation},
+        {"DELETE", "reservations/{id}", delete_reservation},
+        {"GET", "reservations/{id}/mails", list_mails},
+        {"GET", "reservations/{id}/email-notifications", list_notification_actions},
+        {"POST", "reservations/{id}/email-notifications/preview", preview_notification},
+        {"POST", "reservations/{id}/email-notifications/send", send_notification},
+        {"GET", "active-merchant-accounts/{uid}", active_merchant_accounts},
+    };
+}
+
+}  // namespace lc::api::reservations

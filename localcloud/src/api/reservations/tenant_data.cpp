@@ -1,0 +1,134 @@
+#include "api/reservations/tenant_data.hpp"
+
+#include <sodium.h>
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "api/reservations/plain_values.hpp"
+#include "api/reservations/record_rules.hpp"
+
+namespace lc::api::reservations {
+
+namespace {
+
+bool is_plain_id(std::string_view id) { return !id.empty() && id.find('/') == std::string_view::npos; }
+
+nlohmann::json with_id(const firestore::Document& document) {
+    auto record = plain_of_fields(document.fields);
+    record["id"] = std::string(firestore::document_id_of(document.path));
+    return record;
+}
+
+}  // namespace
+
+std::string new_document_id() {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    if (sodium_init() < 0) std::abort();  // libsodium cannot run at all; nothing sensible to do
+    std::string id(20, 'x');
+    for (auto& c : id) c = alphabet[randombytes_uniform(62)];
+    return id;
+}
+
+std::int64_t now_seconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string reservations_path(std::string_view uid) { return fmt::format("users/{}/reservations", uid); }
+
+std::string reservation_path(std::string_view uid, std::string_view id) {
+    return fmt::format("users/{}/reservations/{}", uid, id);
+}
+
+std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine, std::string_view uid,
+                                               std::string_view id) {
+    return load_tenant_document(engine, uid, "reservations", id);
+}
+
+std::vector<nlohmann::json> load_reservations(const firestore::Engine& engine, std::string_view uid) {
+    return load_collection(engine, reservations_path(uid));
+}
+
+std::optional<nlohmann::json> load_tenant_document(const firestore::Engine& engine, std::string_view uid,
+                                                   std::string_view collection, std::string_view id) {
+    if (!is_plain_id(uid) || !is_plain_id(id)) return std::nullopt;
+    const auto* document = engine.find(fmt::format("users/{}/{}/{}", uid, collection, id));
+    if (document == nullptr) return std::nullopt;
+    return with_id(*document);
+}
+
+std::vector<nlohmann::json> load_collection(const firestore::Engine& engine, std::string_view collection_path) {
+    firestore::Query query;
+    auto slash = collection_path.rfind('/');
+    query.parent = slash == std::string_view::npos ? "" : std::string(collection_path.substr(0, slash));
+    query.collection_id = std::string(slash == std::string_view::npos ? collection_path : collection_path.substr(slash + 1));
+    query.order_by.push_back({firestore::FieldPath{{"__name__"}}, false});
+    std::vector<nlohmann::json> records;
+    for (const auto* document : engine.run(query)) records.push_back(with_id(*document));
+    return records;
+}
+
+std::optional<std::string> status_id(const firestore::Engine& engine, std::string_view type,
+                                     const std::vector<std::string_view>& names) {
+    const auto statuses = load_collection(engine, "statuses");
+    for (std::string_view name : names) {
+        for (const auto& status : statuses) {
+            if (text_member(status, "type") == type && same_name(text_member(status, "name"), name)) {
+                return text_member(status, "id");
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> status_name(const firestore::Engine& engine, std::string_view id) {
+    if (!is_plain_id(id)) return std::nullopt;
+    const auto* document = engine.find(fmt::format("statuses/{}", id));
+    if (document == nullptr) return std::nullopt;
+    auto name = text_member(plain_of_fields(document->fields), "name");
+    return name.empty() ? std::nullopt : std::optional(name);
+}
+
+firestore::Fields reservation_fields(nlohmann::json record) {
+    record.erase("id");
+    auto fields = firestore::plain_to_fields(record);
+    for (const char* member : {"createdAt", "updatedAt"}) {
+        if (auto it = record.find(member); it != record.end() && it->is_number()) {
+            fields[member] = firestore::timestamp_value({it->get<std::int64_t>(), 0});
+        }
+    }
+    return fields;
+}
+
+void add_change_notice(std::vector<firestore::Write>& writes, std::string_view uid, std::string_view reservation_id,
+                       const nlohmann::json& readable_id, std::string_view scope, std::int64_t at_seconds) {
+    auto fields = firestore::plain_to_fields(
+        {{"reservationId", reservation_id}, {"readableId", readable_id}, {"scope", scope}});
+    fields["createdAt"] = firestore::timestamp_value({at_seconds, 0});
+    writes.push_back(firestore::set_write(fmt::format("users/{}/live-api-changes/{}", uid, new_document_id()),
+                                          std::move(fields)));
+}
+
+void add_job_log(std::vector<firestore::Write>& writes, std::string_view uid, std::string_view reservation_id,
+                 std::string_view event_type, std::string_view event_label, const Actor& actor,
+                 std::int64_t at_seconds) {
+    auto log = firestore::plain_to_fields({{"unixTimestamp", at_seconds},
+                                           {"type", event_type},
+                                           {"eventType", event_type},
+                                           {"eventLabel", event_label},
+                                           {"createdBy", {{"uid", actor.uid}, {"email", actor.email}, {"role", actor.role}}}});
+    log["createdAt"] = firestore::timestamp_value({at_seconds, 0});
+    writes.push_back(firestore::set_write(
+        fmt::format("{}/job-logs/{}", reservation_path(uid, reservation_id), new_document_id()), std::move(log)));
+}
+
+void add_change_records(std::vector<firestore::Write>& writes, std::string_view uid,
+                        std::string_view reservation_id, const nlohmann::json& readable_id,
+                        std::string_view scope, std::string_view event_type, std::string_view event_label,
+                        const Actor& actor, std::int64_t at_seconds) {
+    add_job_log(writes, uid, reservation_id, event_type, event_label, actor, at_seconds);
+    add_change_notice(writes, uid, reservation_id, readable_id, scope, at_seconds);
+}
+
+}  // namespace lc::api::reservations

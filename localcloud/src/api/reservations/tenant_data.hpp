@@ -1,0 +1,67 @@
+#pragma once
+// A company's reservation documents as the endpoints and the seed read and write them through
+// the Firestore engine (so open listeners see every change): plain records in, plain records
+// out, status ids looked up by name, and the job-log entry and change notice that accompany
+// every write.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "firestore/documents.hpp"
+
+namespace lc::api::reservations {
+
+// A random 20-character document id of letters and digits, like generated ids.
+std::string new_document_id();
+std::int64_t now_seconds();
+
+std::string reservations_path(std::string_view uid);
+std::string reservation_path(std::string_view uid, std::string_view id);
+
+// The stored reservation as a plain record with its `id`; nullopt when absent. Ids with a
+// slash never name a document.
+std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine, std::string_view uid,
+                                               std::string_view id);
+// Every reservation of the company, as plain records with their ids.
+std::vector<nlohmann::json> load_reservations(const firestore::Engine& engine, std::string_view uid);
+// A tenant document (company profile, client, ...) as a plain record with its id.
+std::optional<nlohmann::json> load_tenant_document(const firestore::Engine& engine, std::string_view uid,
+                                                   std::string_view collection, std::string_view id);
+std::vector<nlohmann::json> load_collection(const firestore::Engine& engine, std::string_view collection_path);
+
+// The id of the global status of that type with one of the names (trimmed, any case).
+std::optional<std::string> status_id(const firestore::Engine& engine, std::string_view type,
+                                     const std::vector<std::string_view>& names);
+// The status's name for an id, or nullopt.
+std::optional<std::string> status_name(const firestore::Engine& engine, std::string_view id);
+
+// Stored fields for a plain record: `id` left out, `createdAt`/`updatedAt` seconds stored as
+// timestamps.
+firestore::Fields reservation_fields(nlohmann::json record);
+
+// Who made a change, as job logs and mails name them.
+struct Actor {
+    std::string uid;
+    std::string email;
+    std::string role;
+};
+
+// A job-log entry of the reservation.
+void add_job_log(std::vector<firestore::Write>& writes, std::string_view uid, std::string_view reservation_id,
+                 std::string_view event_type, std::string_view event_label, const Actor& actor,
+                 std::int64_t at_seconds);
+// The job-log entry and the users/{uid}/live-api-changes notice of one change.
+void add_change_records(std::vector<firestore::Write>& writes, std::string_view uid,
+                        std::string_view reservation_id, const nlohmann::json& readable_id,
+                        std::string_view scope, std::string_view event_type, std::string_view event_label,
+                        const Actor& actor, std::int64_t at_seconds);
+// The notice alone (a deleted reservation keeps no job log).
+void add_change_notice(std::vector<firestore::Write>& writes, std::string_view uid, std::string_view reservation_id,
+                       const nlohmann::json& readable_id, std::string_view scope, std::int64_t at_seconds);
+
+}  // namespace lc::api::reservations
