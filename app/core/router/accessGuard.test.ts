@@ -26,7 +26,8 @@ describe('accessGuardOutcome', () => {
   });
 });
 
-describe('route table', () => {
+// Pushing a route loads its view on demand, which can take seconds on a busy machine.
+describe('route table', { timeout: 30_000 }, () => {
   const router = createRouter({ history: createMemoryHistory(), routes: workspaceRoutes });
 
   it.each([

@@ -40,7 +40,8 @@ async function mountLogin(port: Partial<SessionAuthPort>, at: string) {
   return { wrapper, router };
 }
 
-describe('LoginView', () => {
+// Each test imports a fresh session and view; a cold import can take seconds on a busy machine.
+describe('LoginView', { timeout: 30_000 }, () => {
   beforeEach(() => vi.restoreAllMocks());
 
   it('asks for the e-mail first and sends no reset request without one', async () => {

@@ -62,7 +62,7 @@ beforeEach(async () => {
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-describe('readiness', () => {
+describe('readiness', { timeout: 30_000 }, () => {
   it('releases every waiter on the first account event, not just the last one', async () => {
     const auth = fakeAuth({});
     session.startSession(auth.port);

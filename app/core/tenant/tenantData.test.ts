@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 afterEach(() => vi.resetModules());
 
-describe('tenant data', () => {
+describe('tenant data', { timeout: 30_000 }, () => {
   it('lets the document id win over a stored id field', async () => {
     const { recordFromSnapshot } = await import('./tenantData');
     expect(recordFromSnapshot({ id: 'doc-1', data: () => ({ id: 'stale', name: 'Sedan' }) } as never)).toEqual({

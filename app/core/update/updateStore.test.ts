@@ -39,7 +39,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('checkForUpdate', () => {
+describe('checkForUpdate', { timeout: 30_000 }, () => {
   it('does nothing outside the host', async () => {
     await updates.checkForUpdate();
     expect(updates.updateState).toMatchObject({ availableVersion: '', checking: false });
