@@ -7,6 +7,6 @@ if [[ -f "$stamp" ]] && [[ -z "$(find app assets package.json package-lock.json 
    && [[ -z "$(env | grep '^VITE_' || true)" ]]; then
   exit 0
 fi
-npx vue-tsc -b
+npx vue-tsc -p tsconfig.app.json --noEmit
 npx vite build --logLevel warn
 touch "$stamp"

@@ -22,7 +22,7 @@ run_suite() {
   "$@" 2>&1 | tee "$log"
   local status=${PIPESTATUS[0]}
   local line
-  line=$(grep -E 'tests passed|Tests +[0-9]+ (passed|failed)|Test Files|[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 2 | tr -s ' ' | paste -sd ';' -)
+  line=$(grep -E '0 errors|tests passed|Tests +[0-9]+ (passed|failed)|Test Files|[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 2 | tr -s ' ' | paste -sd ';' -)
   summary+=("$name: ${line:-no summary} (exit $status)")
   ((status == 0)) || failed=1
 }
@@ -35,6 +35,11 @@ fuzz_suite() {
     ctest --test-dir build-fuzz -L fuzz --output-on-failure -j2 --no-tests=ignore
 }
 run_suite "Fuzz replay" fuzz_suite
+
+typecheck_suite() {
+  npx vue-tsc -p tsconfig.node.json --noEmit && echo "Type check of tests, harness pages and configs: 0 errors"
+}
+run_suite "Type check" typecheck_suite
 
 run_suite "Vitest" npx vitest run --passWithNoTests
 
