@@ -47,8 +47,6 @@ bool is_web_uri(const char* uri) {
     return starts_with(uri, "https://") || starts_with(uri, "http://");
 }
 
-class MainWindow;
-
 // Answers one bridge call. The reply object and the view are only touched on the main thread.
 class GtkReplyTransport final : public bridge::ReplyTransport {
   public:
@@ -69,11 +67,14 @@ class GtkReplyTransport final : public bridge::ReplyTransport {
     }
 
     void send_reply(std::string reply_json) override {
-        auto* reply = reply_.get();
-        auto* context = context_.get();
+        // The hop holds its own references: the transport may be released before it runs.
+        auto* reply = webkit_script_message_reply_ref(reply_.get());
+        auto* context = JSC_CONTEXT(g_object_ref(context_.get()));
         post_to_main_thread([reply, context, text = std::move(reply_json)] {
             GObjectPtr<JSCValue> value{jsc_value_new_string(context, text.c_str())};
             webkit_script_message_reply_return_value(reply, value.get());
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
         });
     }
 
