@@ -566,6 +566,7 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
                                                                 const std::string& company_uid,
                                                                 std::int64_t now_seconds) {
     Catalog catalog = read_catalog(engine, company_uid);
+    const bool has_profiles = !catalog.profiles.empty();
     fill_gaps(catalog);
     std::set<std::string> currencies;
     for (const auto& profile : catalog.profiles) currencies.insert(currency_of(profile));
@@ -582,6 +583,15 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
 
     SeededReservations seeded;
     std::vector<firestore::Write> writes;
+    // The company API only books for the company's own profiles, so a stand-in profile must exist
+    // for the demo trips to be duplicated or edited.
+    if (!has_profiles) {
+        json profile = catalog.profiles.front();
+        profile.erase("id");
+        writes.push_back(firestore::set_write(
+            "users/" + company_uid + "/company-profiles/" + catalog.profiles.front()["id"].get<std::string>(),
+            firestore::plain_to_fields(profile)));
+    }
     auto flush = [&]() -> tl::expected<void, std::string> {
         if (writes.empty()) return {};
         auto committed = engine.commit(std::exchange(writes, {}), firestore::Caller::server_side());
