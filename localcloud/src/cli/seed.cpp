@@ -2,6 +2,7 @@
 #include <sodium.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "cli/commands.hpp"
 #include "cli/data_dir.hpp"
 #include "cli/maintenance.hpp"
+#include "cli/seed_reservations.hpp"
 
 namespace lc::cli {
 
@@ -71,6 +73,10 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
         }
     }
     if (auto written = write_documents(engine, documents); !written) return tl::unexpected(written.error());
+    // Last: the reservations are built from the company's seeded resources.
+    if (auto reservations = seed_reservations(database, engine, uid_by_key.at("admin"), std::time(nullptr)); !reservations) {
+        return tl::unexpected(reservations.error());
+    }
     return Seeded{"admin@tovra.local", passwords.at("admin"), "driver@tovra.local"};
 }
 
