@@ -140,16 +140,16 @@ describe('eviction', () => {
 
 describe('row merge', () => {
   it('overlays a change on every page holding the same id or reservation number, keeping the new id', async () => {
-    const { cache } = cacheWith({ 1: [row('a', 1042, { notes: 'old', driverAmount: 5 })], 2: [row('b', '1042')], 3: [row('c', 7)] });
+    const { cache } = cacheWith({ 1: [row('a', 1042, { comment: 'old', driverAmount: 5 })], 2: [row('b', '1042')], 3: [row('c', 7)] });
     const seen: ReservationListResult[] = [];
     for (const page of [1, 2, 3]) {
       await cache.load({ page });
       cache.subscribe({ page }, (result) => seen.push(result));
     }
     seen.length = 0;
-    cache.merge({ id: 'a', readableId: 1042, notes: 'new' }, 'mutation', true);
-    expect(cache.peek({ page: 1 })?.results[0]).toEqual({ id: 'a', readableId: 1042, notes: 'new', driverAmount: 5 });
-    expect(cache.peek({ page: 2 })?.results[0]).toMatchObject({ id: 'a', notes: 'new' });
+    cache.merge({ id: 'a', readableId: 1042, comment: 'new' }, 'mutation', true);
+    expect(cache.peek({ page: 1 })?.results[0]).toEqual({ id: 'a', readableId: 1042, comment: 'new', driverAmount: 5 });
+    expect(cache.peek({ page: 2 })?.results[0]).toMatchObject({ id: 'a', comment: 'new' });
     expect(seen.map((result) => [result.source, result.changedIds, result.offerChangedIds])).toEqual([
       ['mutation', ['a'], ['a']],
       ['mutation', ['a'], ['a']],
