@@ -70,7 +70,12 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         props: { title: 'Drivers and dispatchers', text: 'Company team management will be ported here.' },
         meta: { title: 'Drivers and dispatchers', section: 'Company' },
       },
-      notBuiltYet('Income', 'income', 'Company'),
+      {
+        path: 'income',
+        name: 'income',
+        component: () => import('../../finance/IncomeView.vue'),
+        meta: { title: 'Income', section: 'Company' },
+      },
       notBuiltYet('Notifications', 'notifications', 'Company activity'),
       notBuiltYet('Reports', 'reports', 'Company'),
       notBuiltYet('Docs library', 'docs-library', 'Company'),
