@@ -178,8 +178,8 @@ export async function getReservation(idOrNumber: string): Promise<ReservationRow
   const text = String(idOrNumber ?? '').trim();
   if (!text) throw new Error(reservationUnavailable);
   const reservations = collection(firestore(), reservationsPath(uid));
-  // A text with a slash cannot be a document id; it can still be a reservation number.
-  if (!text.includes('/')) {
+  // A text with a slash (or a dot segment) cannot be a document id; it can still be a number.
+  if (!text.includes('/') && text !== '.' && text !== '..') {
     const snapshot = await getDoc(doc(reservations, text));
     if (snapshot.exists()) return toPlainDocument<ReservationRow>(snapshot.id, snapshot.data());
   }
