@@ -97,8 +97,32 @@ int main() {
         query_times.push_back(milliseconds_since(start));
         if (response.status != 200) return std::fprintf(stderr, "runQuery answered %d\n", response.status), 1;
     }
-    std::printf("runQuery over 10 000 documents ordered by a field (REST, serialised): median %.2f ms, p99 %.2f ms\n",
+    std::printf("runQuery over 10 000 documents ordered by a field, all 10 000 returned (REST, serialised): "
+                "median %.2f ms, p99 %.2f ms\n",
                 percentile(query_times, 0.5), percentile(query_times, 0.99));
+    request.body = R"({"structuredQuery":{"from":[{"collectionId":"reports"}],
+        "orderBy":[{"field":{"fieldPath":"order"},"direction":"DESCENDING"}],"limit":50}})";
+    std::vector<double> limited_times;
+    for (int run = 0; run < 50; ++run) {
+        const auto start = Clock::now();
+        const auto response = handle_rest(engine, verifier, request);
+        limited_times.push_back(milliseconds_since(start));
+        if (response.status != 200) return 1;
+    }
+    std::printf("runQuery over 10 000 documents ordered by a field, limit 50 (REST, serialised): "
+                "median %.2f ms, p99 %.2f ms\n",
+                percentile(limited_times, 0.5), percentile(limited_times, 0.99));
+    auto parsed_query = parse_query(nlohmann::json::parse(R"({"from":[{"collectionId":"reports"}],
+        "orderBy":[{"field":{"fieldPath":"order"},"direction":"DESCENDING"}]})"), "users/bench-user", engine.database());
+    std::vector<double> engine_times;
+    for (int run = 0; run < 50; ++run) {
+        const auto start = Clock::now();
+        const auto rows = engine.run(*parsed_query);
+        engine_times.push_back(milliseconds_since(start));
+        if (rows.size() != 10000) return std::fprintf(stderr, "query found %zu\n", rows.size()), 1;
+    }
+    std::printf("query evaluation alone (filter + order of 10 000): median %.2f ms, p99 %.2f ms\n",
+                percentile(engine_times, 0.5), percentile(engine_times, 0.99));
 
     // 50 listen streams on the docs-library collection, each framing what it receives.
     std::vector<std::unique_ptr<WatchStream>> streams;

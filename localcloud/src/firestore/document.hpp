@@ -2,6 +2,7 @@
 // A stored document: its path relative to the document root, its fields and its times.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,9 @@ struct Document {
     Fields fields = nlohmann::json::object();
     Timestamp create_time;
     Timestamp update_time;
+    // The fields as JSON text, made on first need. A stored document never changes (a write
+    // stores a new one), so the text stays right for as long as the document lives.
+    mutable std::shared_ptr<const std::string> fields_text;
 };
 
 // The documents of one collection by id, in document-id order (the implicit query order).
@@ -23,5 +27,7 @@ using Collection = std::map<std::string, Document, std::less<>>;
 
 // The REST/watch form: {"name", "fields", "createTime", "updateTime"}.
 nlohmann::json document_json(const Document& document, const DatabaseId& database);
+// The same object appended as JSON text, reusing the document's serialised fields.
+void append_document_json(std::string& out, const Document& document, const DatabaseId& database);
 
 }  // namespace lc::firestore

@@ -304,7 +304,13 @@ tl::expected<Query, Error> parse_query(const json& structured_query, std::string
 }
 
 bool query_matches(const Query& query, const Document& document, const DatabaseId& database) {
-    if (collection_of(document.path) != query.collection_path()) return false;
+    const std::string_view collection = collection_of(document.path);
+    const bool same_collection =
+        query.parent.empty() ? collection == query.collection_id
+                             : collection.size() == query.parent.size() + 1 + query.collection_id.size() &&
+                                   collection.starts_with(query.parent) && collection[query.parent.size()] == '/' &&
+                                   collection.ends_with(query.collection_id);
+    if (!same_collection) return false;
     for (const auto& order : query.order_by) {
         if (!order.field.is_document_name() && find_field(document.fields, order.field) == nullptr) return false;
     }
@@ -322,41 +328,38 @@ bool query_matches(const Query& query, const Document& document, const DatabaseI
 
 std::vector<const Document*> run_query(const Query& query, const Collection& collection,
                                        const DatabaseId& database) {
-    struct Row {
-        const Document* document;
-        std::vector<const Value*> keys;  // one per order except __name__
-    };
-    std::vector<Row> rows;
-    rows.reserve(collection.size());
-    const bool name_order_only = query.order_by.size() == 1;
+    // Sort keys are unpacked once per document, in one flat array (stride = ordered fields).
+    std::vector<const Document*> matches;
+    std::vector<SortKey> keys;
+    const std::size_t stride = query.order_by.size() - 1;  // every order except __name__
+    matches.reserve(collection.size());
+    keys.reserve(collection.size() * stride);
     for (const auto& [id, document] : collection) {
         if (!query_matches(query, document, database)) continue;
-        Row row{&document, {}};
-        if (!name_order_only) {
-            row.keys.reserve(query.order_by.size() - 1);
-            for (const auto& order : query.order_by) {
-                if (!order.field.is_document_name()) row.keys.push_back(find_field(document.fields, order.field));
-            }
+        matches.push_back(&document);
+        for (const auto& order : query.order_by) {
+            if (!order.field.is_document_name()) keys.push_back(sort_key(*find_field(document.fields, order.field)));
         }
-        rows.push_back(std::move(row));
     }
+    std::vector<std::size_t> rows(matches.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
     // The collection map is already in document-id order; only other orders need a sort.
-    const auto document_less = [&](const Row& a, const Row& b) {
+    const auto row_less = [&](std::size_t a, std::size_t b) {
         std::size_t key = 0;
         for (const auto& order : query.order_by) {
             std::strong_ordering c = std::strong_ordering::equal;
             if (order.field.is_document_name()) {
-                c = document_id_of(a.document->path).compare(document_id_of(b.document->path)) <=> 0;
+                c = a <=> b;  // rows are numbered in document-id order
             } else {
-                c = compare_values(*a.keys[key], *b.keys[key]);
+                c = compare_keys(keys[a * stride + key], keys[b * stride + key]);
                 ++key;
             }
             if (c != 0) return order.descending ? c > 0 : c < 0;
         }
         return false;
     };
-    if (!name_order_only) {
-        std::sort(rows.begin(), rows.end(), document_less);
+    if (stride > 0) {
+        std::sort(rows.begin(), rows.end(), row_less);
     } else if (query.order_by.front().descending) {
         std::reverse(rows.begin(), rows.end());
     }
@@ -365,7 +368,7 @@ std::vector<const Document*> run_query(const Query& query, const Collection& col
     auto end = rows.size();
     if (query.limit) end = std::min<std::size_t>(end, begin + static_cast<std::size_t>(*query.limit));
     out.reserve(end - begin);
-    for (auto i = begin; i < end; ++i) out.push_back(rows[i].document);
+    for (auto i = begin; i < end; ++i) out.push_back(matches[rows[i]]);
     return out;
 }
 

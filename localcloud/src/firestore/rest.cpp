@@ -34,13 +34,18 @@ tl::expected<std::vector<const Document*>, Error> run_structured(Engine& engine,
 http::Response run_query(Engine& engine, const Caller& caller, const std::string& parent, const json& body) {
     auto documents = run_structured(engine, caller, parent, body.value("structuredQuery", json()));
     if (!documents) return error_response(documents.error());
+    // Written as text: a large result would otherwise be copied into a JSON tree first.
     const std::string read_time = format_timestamp(engine.read_time());
-    json out = json::array();
+    std::string out = "[";
     for (const Document* document : *documents) {
-        out.push_back({{"document", document_json(*document, engine.database())}, {"readTime", read_time}});
+        if (out.size() > 1) out += ',';
+        out += R"({"document":)";
+        append_document_json(out, *document, engine.database());
+        out += R"(,"readTime":")" + read_time + "\"}";
     }
-    if (out.empty()) out.push_back({{"readTime", read_time}});
-    return http::Response::json(200, out);
+    if (documents->empty()) out += R"({"readTime":")" + read_time + "\"}";
+    out += ']';
+    return http::Response::text(200, std::move(out), "application/json; charset=utf-8");
 }
 
 http::Response run_aggregation(Engine& engine, const Caller& caller, const std::string& parent, const json& body) {

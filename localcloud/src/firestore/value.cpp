@@ -66,13 +66,14 @@ std::strong_ordering compare_doubles(double a, double b) {
     return std::strong_ordering::equal;
 }
 
-std::strong_ordering compare_numbers(const Value& a, const Value& b) {
-    const bool a_int = a.contains("integerValue"), b_int = b.contains("integerValue");
-    if (a_int && b_int) return integer_of(a) <=> integer_of(b);
-    if (!a_int && !b_int) return compare_doubles(number_of(a), number_of(b));
-    // long double holds every int64 exactly, so mixed comparisons never round.
-    const double d = a_int ? number_of(b) : number_of(a);
-    const std::int64_t i = a_int ? integer_of(a) : integer_of(b);
+// Integers and doubles compare by value; long double holds every int64 exactly, so mixed
+// comparisons never round.
+std::strong_ordering compare_number_parts(bool a_int, std::int64_t a_i, double a_d, bool b_int, std::int64_t b_i,
+                                          double b_d) {
+    if (a_int && b_int) return a_i <=> b_i;
+    if (!a_int && !b_int) return compare_doubles(a_d, b_d);
+    const double d = a_int ? b_d : a_d;
+    const std::int64_t i = a_int ? a_i : b_i;
     std::strong_ordering int_vs_double = std::strong_ordering::equal;
     if (std::isnan(d)) {
         int_vs_double = std::strong_ordering::greater;
@@ -83,6 +84,12 @@ std::strong_ordering compare_numbers(const Value& a, const Value& b) {
     }
     if (a_int) return int_vs_double;
     return 0 <=> int_vs_double;
+}
+
+std::strong_ordering compare_numbers(const Value& a, const Value& b) {
+    const bool a_int = a.contains("integerValue"), b_int = b.contains("integerValue");
+    return compare_number_parts(a_int, a_int ? integer_of(a) : 0, a_int ? 0.0 : number_of(a), b_int,
+                                b_int ? integer_of(b) : 0, b_int ? 0.0 : number_of(b));
 }
 
 std::strong_ordering compare_strings(std::string_view a, std::string_view b) {
@@ -427,6 +434,38 @@ std::strong_ordering compare_values(const Value& left, const Value& right) {
         }
     }
     return std::strong_ordering::equal;
+}
+
+SortKey sort_key(const Value& value) {
+    SortKey key;
+    key.type = type_order(value);
+    key.value = &value;
+    switch (key.type) {
+        case TypeOrder::Number:
+            key.is_integer = value.contains("integerValue");
+            if (key.is_integer) {
+                key.integer = integer_of(value);
+            } else {
+                key.number = number_of(value);
+            }
+            break;
+        case TypeOrder::Timestamp: key.time = timestamp_of(value); break;
+        case TypeOrder::String: key.text = value["stringValue"].get_ref<const std::string&>(); break;
+        default: break;
+    }
+    return key;
+}
+
+std::strong_ordering compare_keys(const SortKey& left, const SortKey& right) {
+    if (left.type != right.type) return left.type <=> right.type;
+    switch (left.type) {
+        case TypeOrder::Number:
+            return compare_number_parts(left.is_integer, left.integer, left.number, right.is_integer, right.integer,
+                                        right.number);
+        case TypeOrder::Timestamp: return left.time <=> right.time;
+        case TypeOrder::String: return compare_strings(left.text, right.text);
+        default: return compare_values(*left.value, *right.value);
+    }
 }
 
 tl::expected<Value, Error> normalize_value(const Value& value) { return normalize(value, false, 0); }

@@ -58,6 +58,21 @@ inline bool values_equal(const Value& left, const Value& right) {
 }
 bool is_nan(const Value& value);
 
+// A value unpacked once for sorting many documents: scalars compare without touching JSON
+// again. Points into `value`, which must outlive the key.
+struct SortKey {
+    TypeOrder type = TypeOrder::Invalid;
+    bool is_integer = false;
+    std::int64_t integer = 0;
+    double number = 0;
+    Timestamp time;
+    std::string_view text;
+    const Value* value = nullptr;
+};
+SortKey sort_key(const Value& value);
+// Same order as compare_values on the values the keys were made from.
+std::strong_ordering compare_keys(const SortKey& left, const SortKey& right);
+
 // Checks one incoming value and returns its normalised form; refuses arrays directly inside
 // arrays, unknown value kinds and malformed scalars.
 tl::expected<Value, Error> normalize_value(const Value& value);
