@@ -1,0 +1,80 @@
+// On demand: GET reservations/filter over 20 000 reservations of one company, one page of 50
+// sorted by pickup, against the real local cloud. The seeded reservations are copied through
+// reservation/create until the company holds 20 000.
+import { expect, it } from 'vitest';
+import { startLocalCloud } from '../../tests/e2e/browser/support/localcloud';
+
+const webApiKey = 'local-cloud-web-api-key-0000000000000000';
+const target = Number(process.env['TOVRA_BENCH_RESERVATIONS'] ?? 20_000);
+
+function percentile(samples: number[], fraction: number): number {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))] ?? NaN;
+}
+
+it(`pages ${target} reservations`, async () => {
+  const cloud = await startLocalCloud({ seed: true });
+  try {
+    const signIn = await fetch(`${cloud.url}/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=${webApiKey}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email: cloud.adminEmail, password: cloud.adminPassword, returnSecureToken: true }),
+    });
+    const { localId: uid, idToken } = (await signIn.json()) as { localId: string; idToken: string };
+    const api = `${cloud.url}/tovra-local/us-central1/api`;
+    const headers = { Authorization: `Bearer ${idToken}`, 'Content-Type': 'application/json' };
+    const listQuery = (page: number, pageSize: number) =>
+      new URLSearchParams({
+        user: uid,
+        resOwnerUid: uid,
+        requesterRole: 'company-admin',
+        requesterEmail: cloud.adminEmail,
+        page: String(page),
+        pageSize: String(pageSize),
+        sort: 'day',
+        sortOrder: 'asc',
+      });
+    const list = async (page: number, pageSize: number) => {
+      const response = await fetch(`${api}/reservations/filter?${listQuery(page, pageSize)}`, { headers });
+      expect(response.status).toBe(200);
+      return (await response.json()) as { results: Record<string, unknown>[]; totalResults: number };
+    };
+
+    const seeded = await list(1, 100);
+    const templates = seeded.results.filter((row) => row['companyProfile'] && row['pu'] && row['do']);
+    let total = seeded.totalResults;
+    const started = performance.now();
+    let next = 0;
+    const createOne = async () => {
+      const template = { ...templates[next++ % templates.length] };
+      delete template['id'];
+      delete template['readableId'];
+      const response = await fetch(`${api}/reservation/create`, {
+        method: 'POST',
+        headers,
+        body: JSON.stringify({ reservation: template, paymentData: {}, collect: false, sendQuote: false, transaction: {}, user: uid, creator: {} }),
+      });
+      if (response.status !== 200) throw new Error(`create answered ${response.status}: ${await response.text()}`);
+    };
+    while (total < target) {
+      const batch = Math.min(16, target - total);
+      await Promise.all(Array.from({ length: batch }, createOne));
+      total += batch;
+    }
+    console.log(`filled to ${target} reservations in ${((performance.now() - started) / 1000).toFixed(0)} s`);
+
+    expect((await list(1, 50)).totalResults).toBeGreaterThanOrEqual(target);
+    const samples: number[] = [];
+    for (let run = 0; run < 30; run += 1) {
+      const began = performance.now();
+      const page = await list(1 + (run % 5), 50);
+      samples.push(performance.now() - began);
+      expect(page.results).toHaveLength(50);
+    }
+    console.log(
+      `reservations/filter, ${target} reservations, page of 50 by pickup: median ${percentile(samples, 0.5).toFixed(1)} ms, p90 ${percentile(samples, 0.9).toFixed(1)} ms`,
+    );
+  } finally {
+    await cloud.stop();
+  }
+});
