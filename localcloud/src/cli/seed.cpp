@@ -131,6 +131,11 @@ int seed_command(const Words& words) {
         std::fprintf(stderr, "%s\n", database.error().c_str());
         return exit_failed;
     }
+    // Made now, so the server's first start does not wait for it.
+    if (auto key = auth::SigningKey::load_or_create(*data_dir / "keys"); !key) {
+        std::fprintf(stderr, "%s\n", key.error().c_str());
+        return exit_failed;
+    }
     auto engine = firestore::Engine::open(*database, project);
     if (!engine) {
         std::fprintf(stderr, "Unable to open the document store: %s\n", engine.error().message.c_str());
