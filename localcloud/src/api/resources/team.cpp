@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "api/account_document.hpp"
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
 
@@ -49,13 +48,14 @@ Reply list_team(Context& context, std::string_view role) {
         if (!user.contains("id")) user["id"] = document_id;
         if (!user.contains("uid")) user["uid"] = document_id;
         const std::string uid = text_member(user, "uid");
-        if (auto account = is_document_id(uid) ? read_account_document(context.services, uid) : std::nullopt) {
+        if (auto account = is_document_id(uid) ? (*engine)->get("users/" + uid) : std::nullopt) {
+            const nlohmann::json profile = plain_of_fields(account->fields);
             for (const char* member : profile_members) {
-                if (auto it = account->find(member); it != account->end() && !it->is_null()) user[member] = *it;
+                if (auto it = profile.find(member); it != profile.end() && !it->is_null()) user[member] = *it;
             }
             for (const char* member : {"email", "displayName"}) {
-                if (text_member(user, member).empty() && !text_member(*account, member).empty()) {
-                    user[member] = (*account)[member];
+                if (text_member(user, member).empty() && !text_member(profile, member).empty()) {
+                    user[member] = profile[member];
                 }
             }
         }

@@ -59,7 +59,9 @@ tl::expected<std::string, ApiError> document_id_member(const nlohmann::json& obj
 
 nlohmann::json plain_of_value(const nlohmann::json& value) {
     if (!value.is_object() || value.empty()) return nullptr;
-    const auto& [kind, inner] = *value.items().begin();
+    const auto first = value.begin();
+    const std::string& kind = first.key();
+    const nlohmann::json& inner = first.value();
     if (kind == "integerValue") {
         return inner.is_string() ? nlohmann::json(std::stoll(inner.get<std::string>())) : inner;
     }
