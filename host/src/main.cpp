@@ -1,11 +1,12 @@
 // Tovra Company desktop host: builds the application context, registers the host commands and
 // runs the one window whose browser control shows the embedded front end.
-#include <fmt/format.h>
 #include <glib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "assets/asset_resolver.hpp"
 #include "build_settings.hpp"
 #include "commands.hpp"
-#include "commands/downloads_folder.hpp"
 #include "commands/save_csv.hpp"
 #include "host_context.hpp"
 #include "platform/window.hpp"
@@ -73,15 +73,7 @@ class Host final : public tovra::platform::WindowDelegate {
 
     tl::expected<std::filesystem::path, std::string> download_destination(
         std::string_view suggested_name) override {
-        return tovra::commands::locate_downloads().and_then(
-            [&](const std::filesystem::path& folder)
-                -> tl::expected<std::filesystem::path, std::string> {
-                if (auto prepared = tovra::commands::prepare_downloads(folder); !prepared) {
-                    return tl::make_unexpected(prepared.error());
-                }
-                return tovra::commands::choose_target(
-                    folder, tovra::commands::clean_file_name(suggested_name), ::getpid());
-            });
+        return tovra::commands::free_download_path(suggested_name);
     }
 
   private:

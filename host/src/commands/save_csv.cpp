@@ -89,7 +89,8 @@ std::filesystem::path choose_target(const std::filesystem::path& folder, std::st
     return folder / fmt::format("{}-{}.{}", parts.stem, process_id, parts.extension);
 }
 
-tl::expected<void, std::string> prepare_downloads(const std::filesystem::path& folder) {
+tl::expected<std::filesystem::path, std::string> free_path_in(const std::filesystem::path& folder,
+                                                              std::string_view suggested) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return tl::make_unexpected("Unable to prepare Downloads: " + error.message());
@@ -97,16 +98,20 @@ tl::expected<void, std::string> prepare_downloads(const std::filesystem::path& f
         return tl::make_unexpected(
             fmt::format("Unable to prepare Downloads: {} is not a folder", folder.string()));
     }
-    return {};
+    return choose_target(folder, clean_file_name(suggested), ::getpid());
+}
+
+tl::expected<std::filesystem::path, std::string> free_download_path(std::string_view suggested) {
+    return locate_downloads().and_then(
+        [&](const std::filesystem::path& folder) { return free_path_in(folder, suggested); });
 }
 
 tl::expected<std::filesystem::path, std::string> save_csv_into(const std::filesystem::path& folder,
                                                                std::string_view suggested,
                                                                std::string_view contents) {
-    if (auto prepared = prepare_downloads(folder); !prepared) {
-        return tl::make_unexpected(prepared.error());
-    }
-    const auto target = choose_target(folder, clean_file_name(suggested), ::getpid());
+    auto chosen = free_path_in(folder, suggested);
+    if (!chosen) return chosen;
+    const auto& target = *chosen;
     // O_NOFOLLOW: a link planted under the chosen name must not redirect the write elsewhere.
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return tl::make_unexpected("Unable to save CSV: " + system_error_text(errno));

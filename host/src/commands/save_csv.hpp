@@ -40,7 +40,12 @@ tl::expected<std::filesystem::path, std::string> save_csv_into(const std::filesy
                                                                std::string_view suggested,
                                                                std::string_view contents);
 
-// Creates folder with its missing parents; the error carries "Unable to prepare Downloads: ".
-tl::expected<void, std::string> prepare_downloads(const std::filesystem::path& folder);
+// Creates folder with its missing parents and chooses the free name for a suggested one; the
+// error carries "Unable to prepare Downloads: ".
+tl::expected<std::filesystem::path, std::string> free_path_in(const std::filesystem::path& folder,
+                                                              std::string_view suggested);
+
+// The free path in Downloads for a suggested name (page-started downloads use it too).
+tl::expected<std::filesystem::path, std::string> free_download_path(std::string_view suggested);
 
 }  // namespace tovra::commands

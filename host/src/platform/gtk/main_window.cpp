@@ -7,7 +7,6 @@
 #include <string>
 
 #include "bridge/host_script.hpp"
-#include "build_settings.hpp"
 #include "platform/window.hpp"
 
 namespace tovra::platform {
