@@ -406,8 +406,8 @@ Reply delete_reservation(Context& context) {
     // logs behind a reservation that is already gone.
     std::vector<firestore::Write> writes;
     for (const char* collection : {"offers", "job-logs"}) {
-        for (const auto& document : (*engine)->list(fmt::format("{}/{}", path, collection))) {
-            writes.push_back(firestore::delete_write(document.path));
+        for (const auto& child : load_collection(**engine, fmt::format("{}/{}", path, collection))) {
+            writes.push_back(firestore::delete_write(fmt::format("{}/{}/{}", path, collection, child["id"].get<std::string>())));
             if (writes.size() == 400) {
                 if (auto saved = commit(**engine, std::exchange(writes, {})); !saved) return tl::unexpected(saved.error());
             }
@@ -573,8 +573,15 @@ Reply filter_reservations(Context& context) {
     if (!query) return tl::unexpected(bad_request(query.error()));
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
-    auto page = list_page(*query, load_reservations(**engine, context.principal.uid));
-    return ok({{"results", page.results}, {"totalResults", page.total}, {"page", query->page},
+    // Filtering reads only the members it needs; whole records are built for the page alone.
+    const auto documents = reservation_documents(**engine, context.principal.uid);
+    std::vector<nlohmann::json> candidates;
+    candidates.reserve(documents.size());
+    for (std::size_t i = 0; i < documents.size(); ++i) candidates.push_back(list_members(*documents[i], i));
+    auto page = list_page(*query, std::move(candidates));
+    nlohmann::json results = nlohmann::json::array();
+    for (const auto& found : page.results) results.push_back(plain_record(*documents[found["index"].get<std::size_t>()]));
+    return ok({{"results", results}, {"totalResults", page.total}, {"page", query->page},
                {"pageSize", query->page_size}});
 }
 

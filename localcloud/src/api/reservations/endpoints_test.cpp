@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "api/reservations/plain_values.hpp"
+#include "api/reservations/tenant_data.hpp"
 #include "auth/accounts.hpp"
 #include "firestore/documents.hpp"
 #include "http/parse.hpp"
@@ -111,11 +112,11 @@ protected:
         return answer.body;
     }
 
-    std::vector<firestore::Document> documents(const std::string& collection) { return engine_->list(collection); }
+    std::vector<json> documents(const std::string& collection) { return load_collection(*engine_, collection); }
 
     std::set<std::string> paths(const std::string& collection) {
         std::set<std::string> out;
-        for (const auto& document : documents(collection)) out.insert(document.path);
+        for (const auto& document : documents(collection)) out.insert(collection + "/" + document["id"].get<std::string>());
         return out;
     }
 
@@ -153,7 +154,7 @@ TEST_F(ReservationApiTest, CreateNumbersEachCompanyInTurnAndCreatesASentClientWi
     EXPECT_EQ(plain_of_fields(engine_->find("users/UID1/clients/" + client_id)->fields)["name"], "Marcus Hale");
     auto passengers = documents("users/UID1/clients/" + client_id + "/passengers");
     ASSERT_EQ(passengers.size(), 1u);
-    const std::string passenger_id(firestore::document_id_of(passengers[0].path));
+    const std::string passenger_id = passengers[0]["id"];
     EXPECT_EQ(stored["passengers"][0]["id"], passenger_id);
     EXPECT_EQ(stored["passenger"]["id"], passenger_id);
     // Stored times are timestamps; answers carry them as Unix seconds.

@@ -35,8 +35,6 @@ std::int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string reservations_path(std::string_view uid) { return fmt::format("users/{}/reservations", uid); }
-
 std::string reservation_path(std::string_view uid, std::string_view id) {
     return fmt::format("users/{}/reservations/{}", uid, id);
 }
@@ -46,8 +44,46 @@ std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine, 
     return load_tenant_document(engine, uid, "reservations", id);
 }
 
-std::vector<nlohmann::json> load_reservations(const firestore::Engine& engine, std::string_view uid) {
-    return load_collection(engine, reservations_path(uid));
+std::vector<const firestore::Document*> reservation_documents(const firestore::Engine& engine, std::string_view uid) {
+    if (!is_plain_id(uid)) return {};
+    firestore::Query query;
+    query.parent = fmt::format("users/{}", uid);
+    query.collection_id = "reservations";
+    query.order_by.push_back({firestore::FieldPath{{"__name__"}}, false});
+    return engine.run(query);
+}
+
+nlohmann::json plain_record(const firestore::Document& document) { return with_id(document); }
+
+nlohmann::json list_members(const firestore::Document& document, std::size_t index) {
+    // Whole members the filters read; of the large embedded records only their ids and prices.
+    static const char* const whole[] = {"day", "readableId", "createdAt", "reservationStatus", "paymentStatus",
+                                        "companyProfileId", "passengers", "passenger", "client", "pu", "do",
+                                        "waypoints", "autoRate", "generatedPrice", "price", "fare", "total",
+                                        "manualRatesPack"};
+    static const char* const nested[][2] = {{"companyProfile", "id"}, {"companyProfile", "uid"},
+                                            {"rateData", "price"}, {"rateData", "roundedPrice"},
+                                            {"ratesPack", "price"}, {"ratesPack", "roundedPrice"}};
+    nlohmann::json record = nlohmann::json::object();
+    const auto& fields = document.fields;
+    for (const char* member : whole) {
+        if (auto it = fields.find(member); it != fields.end()) record[member] = plain_of_value(*it);
+    }
+    for (const auto& [outer, inner] : nested) {
+        auto it = fields.find(outer);
+        if (it == fields.end()) continue;
+        if (!it->contains("mapValue")) {
+            record[outer] = plain_of_value(*it);  // null, or an old list of fares
+            continue;
+        }
+        if (!record.contains(outer)) record[outer] = nlohmann::json::object();
+        if (const auto* value = firestore::find_field(fields, firestore::FieldPath{{outer, inner}})) {
+            record[outer][inner] = plain_of_value(*value);
+        }
+    }
+    record["id"] = std::string(firestore::document_id_of(document.path));
+    record["index"] = index;
+    return record;
 }
 
 std::optional<nlohmann::json> load_tenant_document(const firestore::Engine& engine, std::string_view uid,

@@ -20,15 +20,17 @@ namespace lc::api::reservations {
 std::string new_document_id();
 std::int64_t now_seconds();
 
-std::string reservations_path(std::string_view uid);
 std::string reservation_path(std::string_view uid, std::string_view id);
 
 // The stored reservation as a plain record with its `id`; nullopt when absent. Ids with a
 // slash never name a document.
 std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine, std::string_view uid,
                                                std::string_view id);
-// Every reservation of the company, as plain records with their ids.
-std::vector<nlohmann::json> load_reservations(const firestore::Engine& engine, std::string_view uid);
+// The company's reservation documents (valid until the next commit) and, for each, the plain
+// members the list query filters and sorts by, with `id` and the document's position in `index`.
+std::vector<const firestore::Document*> reservation_documents(const firestore::Engine& engine, std::string_view uid);
+nlohmann::json list_members(const firestore::Document& document, std::size_t index);
+nlohmann::json plain_record(const firestore::Document& document);
 // A tenant document (company profile, client, ...) as a plain record with its id.
 std::optional<nlohmann::json> load_tenant_document(const firestore::Engine& engine, std::string_view uid,
                                                    std::string_view collection, std::string_view id);
