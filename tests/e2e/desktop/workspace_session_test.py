@@ -196,7 +196,9 @@ def test_the_session_and_the_dark_theme_survive_a_restart():
 
 if __name__ == "__main__":
     HOST = host_argument(sys.argv)
-    artifacts = os.environ.get("TOVRA_TEST_ARTIFACTS") or tempfile.mkdtemp(prefix="tovra-workspace-shots-")
+    # Screenshots of the shell stay where TOVRA_TEST_ARTIFACTS says, or after a failure.
+    keep = os.environ.get("TOVRA_TEST_ARTIFACTS")
+    artifacts = keep or tempfile.mkdtemp(prefix="tovra-workspace-shots-")
     os.makedirs(artifacts, exist_ok=True)
     with LocalCloud() as cloud:
         app = DesktopHost(HOST, ["--local-cloud", cloud.url])
@@ -208,5 +210,8 @@ if __name__ == "__main__":
             ])
             if status:
                 print(app.log())
-    print(f"screenshots in {artifacts}")
+    if status or keep:
+        print(f"screenshots in {artifacts}")
+    else:
+        shutil.rmtree(artifacts, ignore_errors=True)
     sys.exit(status)
