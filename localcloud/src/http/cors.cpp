@@ -39,6 +39,9 @@ void add_cors_headers(const Request& request, HeaderList& headers) {
     if (!origin || !is_allowed_origin(*origin)) return;
     if (has_header(headers, "Access-Control-Allow-Origin")) return;
     headers.emplace_back("Access-Control-Allow-Origin", std::string(*origin));
+    // The Firestore channel from the desktop window is sent with credentials; without this the
+    // browser control refuses the answer and the SDK goes offline.
+    headers.emplace_back("Access-Control-Allow-Credentials", "true");
     headers.emplace_back("Access-Control-Expose-Headers", std::string(exposed_headers));
     headers.emplace_back("Vary", "Origin");
 }
@@ -48,6 +51,7 @@ Response preflight_response(const Request& request) {
     auto origin = request.header("Origin");
     if (!origin || !is_allowed_origin(*origin)) return response;
     response.headers.emplace_back("Access-Control-Allow-Origin", std::string(*origin));
+    response.headers.emplace_back("Access-Control-Allow-Credentials", "true");
     response.headers.emplace_back("Access-Control-Allow-Methods",
                                   "GET, POST, PUT, PATCH, DELETE, OPTIONS");
     auto requested = request.header("Access-Control-Request-Headers");
