@@ -113,6 +113,12 @@ tl::expected<HostOptions, std::string> parse_command_line(const std::vector<std:
             options.update_endpoint = *value;
         }
     }
+    // The local cloud's update feed moves with the local cloud unless a feed was named.
+    const std::string_view default_cloud = build::default_local_cloud_url;
+    if (build::local_profile && options.update_endpoint == build::update_endpoint &&
+        options.update_endpoint.starts_with(default_cloud)) {
+        options.update_endpoint.replace(0, default_cloud.size(), options.local_cloud);
+    }
     return options;
 }
 

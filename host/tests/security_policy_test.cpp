@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "build_settings.hpp"
 #include "host_context.hpp"
 
 namespace tovra {
@@ -103,6 +104,32 @@ TEST(LocalCloudAddress, OnlyPlainOriginsReachThePolicy) {
         auto origin = normalise_origin(given);
         EXPECT_EQ(origin.value_or(""), expected) << given;
     }
+}
+
+}  // namespace
+}  // namespace tovra
+
+namespace tovra {
+namespace {
+
+TEST(CommandLine, LocalCloudMovesThePolicyAndTheLocalUpdateFeed) {
+    if (!build::local_profile) GTEST_SKIP() << "the flags exist in the local profile only";
+    auto options = parse_command_line({"--automation", "--local-cloud", "http://127.0.0.1:43127/"});
+    ASSERT_TRUE(options) << options.error();
+    EXPECT_EQ(options->automation, platform::Automation::On);
+    EXPECT_EQ(options->local_cloud, "http://127.0.0.1:43127");
+    EXPECT_EQ(options->update_endpoint, "http://127.0.0.1:43127/__tovra/updates/latest.json");
+
+    auto feed = parse_command_line({"--update-endpoint=http://127.0.0.1:8000/latest.json"});
+    ASSERT_TRUE(feed) << feed.error();
+    EXPECT_EQ(feed->automation, platform::Automation::Off);
+    EXPECT_EQ(feed->local_cloud, "http://127.0.0.1:5001");
+    EXPECT_EQ(feed->update_endpoint, "http://127.0.0.1:8000/latest.json");
+
+    EXPECT_FALSE(
+        parse_command_line({"--update-endpoint", "http://updates.example.com/latest.json"}));
+    EXPECT_FALSE(parse_command_line({"--local-cloud", "http://127.0.0.1:5001; script-src *"}));
+    EXPECT_FALSE(parse_command_line({"--local-cloud"}));
 }
 
 }  // namespace
