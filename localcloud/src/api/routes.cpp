@@ -5,6 +5,7 @@
 #include "api/core/whoami.hpp"
 #include "api/framework.hpp"
 #include "api/reservations/endpoints.hpp"
+#include "api/resources/resources.hpp"
 #include "services.hpp"
 
 namespace lc::api {
@@ -12,7 +13,7 @@ namespace lc::api {
 // Every subsystem's endpoint table, in one place.
 std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
-    for (auto table : {core::endpoints, reservations::endpoints}) {
+    for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
