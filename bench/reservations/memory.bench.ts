@@ -38,12 +38,16 @@ function percentile(samples: number[], fraction: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))] ?? NaN;
 }
 
-function time(runs: number, work: () => void): number[] {
+/** Wall-clock milliseconds per run; `cpu` receives this process's CPU milliseconds per run. */
+function time(runs: number, work: () => void, cpu: number[] = []): number[] {
   const samples: number[] = [];
   for (let run = 0; run < runs; run += 1) {
+    const cpuBefore = process.cpuUsage();
     const began = performance.now();
     work();
     samples.push(performance.now() - began);
+    const used = process.cpuUsage(cpuBefore);
+    cpu.push((used.user + used.system) / 1000);
   }
   return samples;
 }
@@ -51,8 +55,11 @@ function time(runs: number, work: () => void): number[] {
 it('summarises 20 000 reservations', () => {
   const reservations = Array.from({ length: 20_000 }, (_, index) => reservation(index));
   time(3, () => summarizeIncome(reservations, start, start + span));
-  const samples = time(15, () => summarizeIncome(reservations, start, start + span));
-  console.log(`summarizeIncome, 20 000 reservations: median ${percentile(samples, 0.5).toFixed(1)} ms, p90 ${percentile(samples, 0.9).toFixed(1)} ms`);
+  const cpu: number[] = [];
+  const samples = time(15, () => summarizeIncome(reservations, start, start + span), cpu);
+  console.log(
+    `summarizeIncome, 20 000 reservations: median ${percentile(samples, 0.5).toFixed(1)} ms wall, ${percentile(cpu, 0.5).toFixed(1)} ms CPU; p90 ${percentile(samples, 0.9).toFixed(1)} ms wall`,
+  );
   expect(summarizeIncome(reservations, start, start + span).currencies).toHaveLength(3);
 });
 
