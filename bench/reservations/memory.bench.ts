@@ -54,7 +54,8 @@ function time(runs: number, work: () => void, cpu: number[] = []): number[] {
 
 it('summarises 20 000 reservations', () => {
   const reservations = Array.from({ length: 20_000 }, (_, index) => reservation(index));
-  time(3, () => summarizeIncome(reservations, start, start + span));
+  // Enough warm-up runs for the JIT to settle; the first runs are several times slower.
+  time(10, () => summarizeIncome(reservations, start, start + span));
   const cpu: number[] = [];
   const samples = time(15, () => summarizeIncome(reservations, start, start + span), cpu);
   console.log(
