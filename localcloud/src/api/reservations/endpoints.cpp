@@ -516,8 +516,10 @@ Reply preview_notification(Context& context) {
 Reply send_notification(Context& context) {
     auto request = notification_request(context);
     if (!request) return tl::unexpected(request.error());
+    const auto selected = context.body.value("selectedRecipientKeys", nlohmann::json::array());
+    if (!selected.is_array()) return tl::unexpected(bad_request("\"selectedRecipientKeys\" must be a list of texts"));
     std::vector<Mail> mails;
-    for (const auto& key : context.body.value("selectedRecipientKeys", nlohmann::json::array())) {
+    for (const auto& key : selected) {
         if (!key.is_string()) return tl::unexpected(bad_request("\"selectedRecipientKeys\" must be a list of texts"));
         auto found = std::find_if(request->recipients.begin(), request->recipients.end(),
                                   [&](const Recipient& recipient) { return recipient.key == key.get<std::string>(); });
