@@ -102,17 +102,23 @@ describe('company resources store', () => {
     expect(store.state.companyProfiles[0]?.['name']).toBe('Renamed');
   });
 
-  it('reports the first failure and keeps an empty list for it', async () => {
+  it('reports the first failure, keeps empty lists for the failed ones and still finishes', async () => {
     const h = harness({
       getUsers: async (endpoint) => {
         throw new Error(`${endpoint} offline`);
+      },
+      // A failure raised before any promise exists (an SDK that is not ready) must not leave
+      // the store loading for ever.
+      readList: (path) => {
+        if (path === 'statuses') throw new Error('Firebase has not been initialised.');
+        return Promise.resolve(stored[path] ?? []);
       },
     });
     const store = createCompanyResourcesStore(h.deps);
     await store.loadCompanyResources();
     expect(store.state.error).toBe('Some company resources could not be loaded: drivers offline');
-    expect(store.state.dispatchers).toEqual([]);
-    expect(store.state.ready).toBe(true);
+    expect(store.state).toMatchObject({ loading: false, ready: true, dispatchers: [], statuses: [] });
+    expect(store.state.clients).toHaveLength(1);
   });
 
   it.each([

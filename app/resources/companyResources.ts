@@ -57,6 +57,11 @@ export interface CompanyResourcesStore {
 export const linkedUsersRefreshDelayMs = 150;
 const companyAdminRole = 'company-admin';
 
+/** Runs an operation so that a failure thrown before its promise exists still settles as a rejection. */
+function settled<T>(operation: () => Promise<T>): Promise<T> {
+  return new Promise<T>((resolve) => resolve(operation()));
+}
+
 function messageOf(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
@@ -139,8 +144,8 @@ export function createCompanyResourcesStore(deps: CompanyResourcesDependencies):
     if (!user || user.uid !== uid || listenersUid !== uid) return;
     const queries = userListQueries(user);
     const [drivers, dispatchers] = await Promise.allSettled([
-      deps.getUsers('drivers', queries.drivers),
-      deps.getUsers('dispatchers', queries.dispatchers),
+      settled(() => deps.getUsers('drivers', queries.drivers)),
+      settled(() => deps.getUsers('dispatchers', queries.dispatchers)),
     ]);
     if (deps.currentUser()?.uid !== uid || listenersUid !== uid) return;
     if (drivers.status === 'fulfilled') state.drivers = usersOf(drivers.value);
@@ -210,11 +215,11 @@ export function createCompanyResourcesStore(deps: CompanyResourcesDependencies):
     state.loadedForUid = user.uid;
 
     const queries = userListQueries(user);
-    const read = (list: CompanyResourceList) => deps.readList(companyListPath(list, user.uid), list.orderBy);
+    const read = (list: CompanyResourceList) => settled(() => deps.readList(companyListPath(list, user.uid), list.orderBy));
     const [clients, drivers, dispatchers, ...others] = await Promise.allSettled([
       read(COMPANY_RESOURCE_LISTS[0]!),
-      deps.getUsers('drivers', queries.drivers),
-      deps.getUsers('dispatchers', queries.dispatchers),
+      settled(() => deps.getUsers('drivers', queries.drivers)),
+      settled(() => deps.getUsers('dispatchers', queries.dispatchers)),
       ...COMPANY_RESOURCE_LISTS.slice(1).map(read),
     ]);
     if (generation !== loadGeneration) return;

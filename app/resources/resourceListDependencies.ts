@@ -1,7 +1,7 @@
 // What the resource list needs from outside: the repository's live lists and writes, and the
 // signed-in company. Injected so component tests can hand in fakes that refuse anything else.
 import type { InjectionKey } from 'vue';
-import { sessionState } from '../core/session/sessionStore';
+import { currentTenantUid } from '../core/tenant/tenantData';
 import * as repository from './resourceRepository';
 
 export interface ResourceListDependencies {
@@ -15,7 +15,7 @@ export interface ResourceListDependencies {
 export const resourceListDependenciesKey: InjectionKey<ResourceListDependencies> = Symbol('resource list dependencies');
 
 export const workspaceResourceListDependencies: ResourceListDependencies = {
-  companyUid: () => sessionState.user?.uid ?? '',
+  companyUid: currentTenantUid,
   listenToResources: repository.listenToResources,
   listenToOptions: repository.listenToOptions,
   setResourceEnabled: repository.setResourceEnabled,
