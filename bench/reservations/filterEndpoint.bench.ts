@@ -1,11 +1,31 @@
 // On demand: GET reservations/filter over 20 000 reservations of one company, one page of 50
 // sorted by pickup, against the real local cloud. The seeded reservations are copied through
-// reservation/create until the company holds 20 000.
+// reservation/create until the company holds 20 000. Filling takes long on a busy machine, so
+// TOVRA_BENCH_DATA may name a data directory to keep and reuse between runs (its demo admin gets
+// a fresh password each run).
+import { randomBytes } from 'node:crypto';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { startLocalCloud } from '../../tests/e2e/browser/support/localcloud';
 
 const webApiKey = 'local-cloud-web-api-key-0000000000000000';
 const target = Number(process.env['TOVRA_BENCH_RESERVATIONS'] ?? 20_000);
+const keptData = process.env['TOVRA_BENCH_DATA'];
+const demoAdmin = 'admin@tovra.local';
+
+async function startCloud() {
+  if (!keptData) return startLocalCloud({ seed: true });
+  if (!existsSync(join(keptData, 'cloud.db'))) {
+    mkdirSync(keptData, { recursive: true });
+    return startLocalCloud({ seed: true, dataDir: keptData });
+  }
+  const cloud = await startLocalCloud({ seed: false, dataDir: keptData });
+  const adminPassword = `bench-${randomBytes(12).toString('hex')}`;
+  const changed = await cloud.cli(['accounts', 'set-password', '--email', demoAdmin], `${adminPassword}\n`);
+  if (changed.code !== 0) throw new Error(`set-password failed: ${changed.stdout}${changed.stderr}`);
+  return { ...cloud, adminEmail: demoAdmin, adminPassword };
+}
 
 function percentile(samples: number[], fraction: number): number {
   const sorted = [...samples].sort((a, b) => a - b);
@@ -13,7 +33,7 @@ function percentile(samples: number[], fraction: number): number {
 }
 
 it(`pages ${target} reservations`, async () => {
-  const cloud = await startLocalCloud({ seed: true });
+  const cloud = await startCloud();
   try {
     const signIn = await fetch(`${cloud.url}/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=${webApiKey}`, {
       method: 'POST',
@@ -77,4 +97,4 @@ it(`pages ${target} reservations`, async () => {
   } finally {
     await cloud.stop();
   }
-});
+}, 3_600_000);
