@@ -64,7 +64,8 @@ export function calendarDateText(value: unknown): string {
   return `${instant.getUTCFullYear()}-${pad(instant.getUTCMonth() + 1)}-${pad(instant.getUTCDate())}`;
 }
 
-function referenceText(value: unknown): string {
+/** The identity of a referenced value: an object's `id`, else `uid`, `code`, `name`; otherwise the value as text. */
+export function referenceText(value: unknown): string {
   if (value !== null && typeof value === 'object') {
     const record = value as Record<string, unknown>;
     const id = record['id'] ?? record['uid'] ?? record['code'] ?? record['name'];

@@ -3,8 +3,8 @@
  * record lists that optimistic changes and drag-and-drop ordering produce.
  */
 import { readPath } from './dottedPath';
+import { referenceText } from './fieldValues';
 import { optionLabel, optionValue } from './optionSources';
-import { recordLabel } from './recordLabel';
 import { supportsManualOrder } from './resourceOrdering';
 import type { FieldDescriptor, ResourceDefinition } from './resourceTypes';
 
@@ -81,27 +81,13 @@ export function adjustmentMethod(record: Record<string, unknown>): AdjustmentMet
 const truthyFlags = new Set<unknown>([true, 1, 'true', '1']);
 const falsyFlags = new Set<unknown>([false, 0, 'false', '0']);
 
-/** For an object its `id`, else `uid`, `code`, `name`; otherwise the value as text. */
-export function referenceIdentity(value: unknown): string {
-  if (value === undefined || value === null) return '';
-  if (typeof value === 'object') {
-    const object = value as Record<string, unknown>;
-    for (const member of ['id', 'uid', 'code', 'name']) {
-      const candidate = object[member];
-      if (candidate !== undefined && candidate !== null && candidate !== '') return String(candidate);
-    }
-    return '';
-  }
-  return String(value);
-}
-
 export function isGeofenced(record: Record<string, unknown>): boolean {
   const flag = record['geofenced'] ?? record['useGeofence'];
   if (falsyFlags.has(flag)) return false;
   if (truthyFlags.has(flag)) return true;
   if (flag !== undefined && flag !== null) return false;
   const fence = record['fence'] ?? record['geofenceId'] ?? record['fenceId'] ?? record['geofence'];
-  return referenceIdentity(fence) !== '';
+  return referenceText(fence) !== '';
 }
 
 export function isEnabled(record: Record<string, unknown>): boolean {
@@ -141,7 +127,7 @@ export function referenceLabels(
   const source = descriptor.optionSource;
   return items
     .map((item: unknown) => {
-      const identity = referenceIdentity(item);
+      const identity = referenceText(item);
       const match = source && options?.find((option) => optionValue(source, option) === identity);
       if (match && source) return optionLabel(source, match);
       if (item !== null && typeof item === 'object') {
@@ -172,8 +158,6 @@ export function recordChips(definition: ResourceDefinition, record: Record<strin
   }
   return chips;
 }
-
-export { recordLabel };
 
 /** The records with one record's `enabled` replaced (a new object, so only its row redraws). */
 export function withEnabled<T extends ListRecord>(records: readonly T[], recordId: string, enabled: unknown): T[] {
