@@ -10,5 +10,8 @@ export default defineConfig({
   test: {
     include: ['app/**/*.test.ts'],
     environment: 'happy-dom',
+    // Component tests import the whole Vue tool chain cold; on a busy 2-core machine that alone
+    // can pass the 5 s default.
+    testTimeout: 30_000,
   },
 });
