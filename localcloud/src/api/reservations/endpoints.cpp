@@ -137,8 +137,7 @@ void create_sent_client(nlohmann::json& record, std::vector<firestore::Write>& w
     for (auto passenger : client->value("passengers", nlohmann::json::array())) {
         if (!passenger.is_object() || passenger.value("guest", false) == true) continue;
         passenger.erase("key");
-        std::string passenger_id = text_member(passenger, "id");
-        if (passenger_id.empty() || passenger_id.find('/') != std::string::npos) passenger_id = new_document_id();
+        const std::string passenger_id = new_document_id();  // a new client's passengers are new too
         passenger.erase("id");
         writes.push_back(firestore::set_write(
             fmt::format("users/{}/clients/{}/passengers/{}", uid, client_id, passenger_id),
