@@ -6,7 +6,6 @@
 // with `accounts set-password`).
 
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "auth/accounts.hpp"

@@ -11,14 +11,16 @@ namespace {
 using nlohmann::json;
 
 class SeedCompanyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // The global lists the company's records point at, as the reference seed writes them.
-        ASSERT_TRUE(write_documents(*engine_, {{"vehicle-types/g-sedan", {{"name", "Sedan"}}},
-                                               {"vehicle-types/g-suv", {{"name", "SUV"}}},
-                                               {"job-types/j-from", {{"name", "From airport"}, {"type", "Transfer"}}},
-                                               {"job-types/j-hourly", {{"name", "Hourly"}, {"type", "Hourly"}}}}));
-        auto admin = accounts_.create("admin@tovra.local", "a-long-password", "Admin", true, {{"role", "company-admin"}});
+        ASSERT_TRUE(write_documents(
+            *engine_, {{"vehicle-types/g-sedan", {{"name", "Sedan"}}},
+                       {"vehicle-types/g-suv", {{"name", "SUV"}}},
+                       {"job-types/j-from", {{"name", "From airport"}, {"type", "Transfer"}}},
+                       {"job-types/j-hourly", {{"name", "Hourly"}, {"type", "Hourly"}}}}));
+        auto admin = accounts_.create("admin@tovra.local", "a-long-password", "Admin", true,
+                                      {{"role", "company-admin"}});
         ASSERT_TRUE(admin);
         uid_ = admin->uid;
         ASSERT_TRUE(seed_company(*engine_, accounts_, uid_)) << "seeding failed";
@@ -32,7 +34,8 @@ protected:
     }
 
     store::Database database_ = store::Database::open(":memory:").value();
-    std::unique_ptr<firestore::Engine> engine_ = firestore::Engine::open(database_, "tovra-local").value();
+    std::unique_ptr<firestore::Engine> engine_ =
+        firestore::Engine::open(database_, "tovra-local").value();
     auth::Accounts accounts_ = auth::Accounts::open(database_, nullptr, "tovra-local").value();
     std::string uid_;
 };
@@ -55,7 +58,8 @@ TEST_F(SeedCompanyTest, TheDemoCompanyHasEveryKindOfResourceWithTheShapesTheWork
         const auto& rates = type["rates"];
         EXPECT_EQ(rates["hourly"].size(), 12u) << type["type"];
         EXPECT_TRUE(rates["distance"].back()["remaining"].get<bool>()) << type["type"];
-        EXPECT_TRUE(rates["miniumRate"].is_number() && rates["base"]["price"].is_number()) << type["type"];
+        EXPECT_TRUE(rates["miniumRate"].is_number() && rates["base"]["price"].is_number())
+            << type["type"];
         for (const char* extra : {"childSeat", "accessible", "meetAndGreet", "petFriendly"}) {
             EXPECT_TRUE(rates["extras"][extra].contains("enabled")) << extra;
         }
@@ -71,10 +75,12 @@ TEST_F(SeedCompanyTest, TheDemoCompanyHasEveryKindOfResourceWithTheShapesTheWork
         EXPECT_EQ(vehicle["documents"].size(), 5u);
         EXPECT_FALSE(vehicle["mainInfo"]["plate"].get<std::string>().empty());
     }
-    for (const char* collection : {"service-types", "add-ons", "taxes", "bonuses", "overrides", "communities"}) {
+    for (const char* collection :
+         {"service-types", "add-ons", "taxes", "bonuses", "overrides", "communities"}) {
         EXPECT_FALSE(list(collection).empty()) << collection;
     }
-    for (const auto& merchant : list("merchant-accounts")) EXPECT_FALSE(merchant.contains("secret"));
+    for (const auto& merchant : list("merchant-accounts"))
+        EXPECT_FALSE(merchant.contains("secret"));
 
     const auto clients = list("clients");
     EXPECT_GE(clients.size(), 60u);

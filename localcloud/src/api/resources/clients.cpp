@@ -13,21 +13,25 @@ namespace {
 tl::expected<nlohmann::json, ApiError> client_member(const nlohmann::json& body) {
     auto client = required_object(body, "client");
     if (!client) return tl::unexpected(client.error());
-    for (const char* member : {"type", "firstName", "lastName", "name", "email", "phone", "additionalPhone"}) {
+    for (const char* member :
+         {"type", "firstName", "lastName", "name", "email", "phone", "additionalPhone"}) {
         if (auto checked = optional_string(*client, member); !checked) {
-            return tl::unexpected(bad_request(fmt::format("In \"client\": {}", checked.error().message)));
+            return tl::unexpected(
+                bad_request(fmt::format("In \"client\": {}", checked.error().message)));
         }
     }
-    if (auto type = client->value("type", std::string()); !type.empty() && type != "individual" && type != "corporate") {
-        return tl::unexpected(
-            bad_request(fmt::format("\"client.type\" must be \"individual\" or \"corporate\", not \"{}\"", type)));
+    if (auto type = client->value("type", std::string());
+        !type.empty() && type != "individual" && type != "corporate") {
+        return tl::unexpected(bad_request(fmt::format(
+            "\"client.type\" must be \"individual\" or \"corporate\", not \"{}\"", type)));
     }
     return without_members(std::move(*client), {"id", "passengers"});
 }
 
 // The passengers list (absent reads as none): objects with text contact members, at most one
 // default, stored ids well formed.
-tl::expected<nlohmann::json, ApiError> passengers_member(const nlohmann::json& body, std::string_view member) {
+tl::expected<nlohmann::json, ApiError> passengers_member(const nlohmann::json& body,
+                                                         std::string_view member) {
     if (!body.contains(member) || body.at(member).is_null()) return nlohmann::json::array();
     auto list = required_array(body, member);
     if (!list) return tl::unexpected(list.error());
@@ -35,35 +39,44 @@ tl::expected<nlohmann::json, ApiError> passengers_member(const nlohmann::json& b
     for (std::size_t index = 0; index < list->size(); ++index) {
         const auto& passenger = (*list)[index];
         auto refuse = [&](const std::string& why) {
-            return tl::unexpected(bad_request(fmt::format("\"{}\" entry {}: {}", member, index + 1, why)));
+            return tl::unexpected(
+                bad_request(fmt::format("\"{}\" entry {}: {}", member, index + 1, why)));
         };
         if (!passenger.is_object()) return refuse("must be an object");
         for (const char* text : {"email", "firstName", "lastName", "phone", "additionalPhone"}) {
-            if (auto checked = optional_string(passenger, text); !checked) return refuse(checked.error().message);
+            if (auto checked = optional_string(passenger, text); !checked)
+                return refuse(checked.error().message);
         }
         if (passenger.contains("id") && !passenger.at("id").is_null() &&
-            !(passenger.at("id").is_string() && is_document_id(passenger.at("id").get<std::string>()))) {
+            !(passenger.at("id").is_string() &&
+              is_document_id(passenger.at("id").get<std::string>()))) {
             return refuse("\"id\" is not a passenger id");
         }
         if (passenger.value("default", false) == true) ++defaults;
     }
-    if (defaults > 1) return tl::unexpected(bad_request(fmt::format("\"{}\" has {} default passengers; at most one may be the default", member, defaults)));
+    if (defaults > 1)
+        return tl::unexpected(bad_request(fmt::format(
+            "\"{}\" has {} default passengers; at most one may be the default", member, defaults)));
     return list;
 }
 
 void write_passengers(std::vector<firestore::Write>& writes, const std::string& client_path,
                       const nlohmann::json& passengers) {
     for (const auto& passenger : passengers) {
-        std::string id = passenger.contains("id") && passenger.at("id").is_string() ? passenger.at("id").get<std::string>()
-                                                                                      : new_document_id();
-        writes.push_back(firestore::set_write(fmt::format("{}/passengers/{}", client_path, id),
-                                              firestore::plain_to_fields(without_members(passenger, {"id"}))));
+        std::string id = passenger.contains("id") && passenger.at("id").is_string()
+                             ? passenger.at("id").get<std::string>()
+                             : new_document_id();
+        writes.push_back(
+            firestore::set_write(fmt::format("{}/passengers/{}", client_path, id),
+                                 firestore::plain_to_fields(without_members(passenger, {"id"}))));
     }
 }
 
 Reply create_client(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
-    if (auto admin = required_string(context.body, "adminUid"); !admin) return tl::unexpected(admin.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
+    if (auto admin = required_string(context.body, "adminUid"); !admin)
+        return tl::unexpected(admin.error());
     auto client = client_member(context.body);
     if (!client) return tl::unexpected(client.error());
     auto passengers = passengers_member(context.body, "passengers");
@@ -72,8 +85,10 @@ Reply create_client(Context& context) {
     if (!engine) return tl::unexpected(engine.error());
 
     const std::string id = new_document_id();
-    const std::string path = fmt::format("{}/{}", tenant_collection(context.principal.uid, "clients"), id);
-    std::vector<firestore::Write> writes{firestore::set_write(path, firestore::plain_to_fields(*client))};
+    const std::string path =
+        fmt::format("{}/{}", tenant_collection(context.principal.uid, "clients"), id);
+    std::vector<firestore::Write> writes{
+        firestore::set_write(path, firestore::plain_to_fields(*client))};
     writes.front().precondition.exists = false;
     write_passengers(writes, path, *passengers);
     if (auto saved = commit(**engine, std::move(writes), "save the client"); !saved) {
@@ -83,7 +98,8 @@ Reply create_client(Context& context) {
 }
 
 Reply update_client(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
     auto id = document_id_member(context.body, "clientId");
     if (!id) return tl::unexpected(id.error());
@@ -96,9 +112,12 @@ Reply update_client(Context& context) {
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
 
-    const std::string path = fmt::format("{}/{}", tenant_collection(context.principal.uid, "clients"), *id);
-    if ((*engine)->find(path) == nullptr) return tl::unexpected(not_found("This client no longer exists"));
-    std::vector<firestore::Write> writes{firestore::set_write(path, firestore::plain_to_fields(*client))};
+    const std::string path =
+        fmt::format("{}/{}", tenant_collection(context.principal.uid, "clients"), *id);
+    if ((*engine)->find(path) == nullptr)
+        return tl::unexpected(not_found("This client no longer exists"));
+    std::vector<firestore::Write> writes{
+        firestore::set_write(path, firestore::plain_to_fields(*client))};
     for (const auto& passenger : *removed) {
         if (!passenger.contains("id") || !passenger.at("id").is_string()) continue;  // never stored
         writes.push_back(firestore::delete_write(

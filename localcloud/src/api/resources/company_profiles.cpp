@@ -1,9 +1,9 @@
 // POST company-profiles/create and POST company-profiles/update. A profile carries members
 // only the server grants (its owner, a TLC base claim, the commercial partner standing): they
 // are never taken from the request and survive every update.
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
@@ -12,22 +12,27 @@ namespace lc::api::resources {
 
 namespace {
 
-const std::vector<std::string_view> server_owned_members = {"ownerUserId", "tlcBaseClaim", "commercialPartner"};
+const std::vector<std::string_view> server_owned_members = {"ownerUserId", "tlcBaseClaim",
+                                                            "commercialPartner"};
 
 tl::expected<nlohmann::json, ApiError> profile_member(const nlohmann::json& body) {
     auto profile = required_object(body, "companyProfile");
     if (!profile) return tl::unexpected(profile.error());
     auto name = optional_string(*profile, "name");
-    if (!name) return tl::unexpected(bad_request(fmt::format("In \"companyProfile\": {}", name.error().message)));
+    if (!name)
+        return tl::unexpected(
+            bad_request(fmt::format("In \"companyProfile\": {}", name.error().message)));
     if (auto time_zone = optional_string(*profile, "timeZone"); !time_zone) {
-        return tl::unexpected(bad_request(fmt::format("In \"companyProfile\": {}", time_zone.error().message)));
+        return tl::unexpected(
+            bad_request(fmt::format("In \"companyProfile\": {}", time_zone.error().message)));
     }
     auto stripped = without_members(std::move(*profile), {"id"});
     for (auto member : server_owned_members) stripped.erase(std::string(member));
     return stripped;
 }
 
-std::optional<double> coordinate(const nlohmann::json& point, const char* short_name, const char* long_name) {
+std::optional<double> coordinate(const nlohmann::json& point, const char* short_name,
+                                 const char* long_name) {
     for (const char* name : {short_name, long_name}) {
         if (auto it = point.find(name); it != point.end() && it->is_number()) {
             double value = it->get<double>();
@@ -41,17 +46,20 @@ std::optional<double> coordinate(const nlohmann::json& point, const char* short_
 tl::expected<nlohmann::json, std::string> ring_of(const nlohmann::json& entry) {
     const nlohmann::json* points = &entry;
     if (entry.is_object() && entry.contains("points")) points = &entry.at("points");
-    if (!points->is_array()) return tl::unexpected(std::string("a polygon must be a list of points"));
+    if (!points->is_array())
+        return tl::unexpected(std::string("a polygon must be a list of points"));
     nlohmann::json ring = nlohmann::json::array();
     for (const auto& point : *points) {
         auto lat = point.is_object() ? coordinate(point, "lat", "latitude") : std::nullopt;
         auto lng = point.is_object() ? coordinate(point, "lng", "longitude") : std::nullopt;
         if (!lat || !lng || std::abs(*lat) > 90 || std::abs(*lng) > 180) {
-            return tl::unexpected(fmt::format("{} is not a point {{lat, lng}} in degrees", point.dump()));
+            return tl::unexpected(
+                fmt::format("{} is not a point {{lat, lng}} in degrees", point.dump()));
         }
         ring.push_back({{"lat", *lat}, {"lng", *lng}});
     }
-    if (ring.size() < 3) return tl::unexpected(std::string("every polygon needs at least three points"));
+    if (ring.size() < 3)
+        return tl::unexpected(std::string("every polygon needs at least three points"));
     return ring;
 }
 
@@ -66,10 +74,12 @@ tl::expected<std::vector<nlohmann::json>, ApiError> areas_member(const nlohmann:
     for (std::size_t index = 0; index < list->size(); ++index) {
         const auto& area = (*list)[index];
         auto refuse = [&](const std::string& why) {
-            return tl::unexpected(bad_request(fmt::format("\"areas\" entry {}: {}", index + 1, why)));
+            return tl::unexpected(
+                bad_request(fmt::format("\"areas\" entry {}: {}", index + 1, why)));
         };
         if (!area.is_object()) return refuse("must be an object");
-        const nlohmann::json& paths = area.contains("paths") ? area.at("paths") : nlohmann::json::array();
+        const nlohmann::json& paths =
+            area.contains("paths") ? area.at("paths") : nlohmann::json::array();
         if (!paths.is_array()) return refuse("\"paths\" must be a list of polygons");
         nlohmann::json stored_paths = nlohmann::json::object();
         for (std::size_t ring_index = 0; ring_index < paths.size(); ++ring_index) {
@@ -80,7 +90,9 @@ tl::expected<std::vector<nlohmann::json>, ApiError> areas_member(const nlohmann:
         if (stored_paths.empty()) return refuse("a covered area needs at least one polygon");
 
         nlohmann::json stored = without_members(area, {"id", "paths", "path"});
-        std::string name = stored.value("name", nlohmann::json()).is_string() ? stored["name"].get<std::string>() : "";
+        std::string name = stored.value("name", nlohmann::json()).is_string()
+                               ? stored["name"].get<std::string>()
+                               : "";
         std::string address = stored.value("formatted_address", nlohmann::json()).is_string()
                                   ? stored["formatted_address"].get<std::string>()
                                   : "";
@@ -88,7 +100,8 @@ tl::expected<std::vector<nlohmann::json>, ApiError> areas_member(const nlohmann:
         stored["name"] = !name.empty() ? name : !address.empty() ? address : fallback;
         stored["formatted_address"] = !address.empty() ? address : !name.empty() ? name : fallback;
         const auto& geometry = stored.value("geometry", nlohmann::json());
-        if (!(geometry.is_object() && coordinate(geometry, "lat", "latitude") && coordinate(geometry, "lng", "longitude"))) {
+        if (!(geometry.is_object() && coordinate(geometry, "lat", "latitude") &&
+              coordinate(geometry, "lng", "longitude"))) {
             stored["geometry"] = stored_paths["0"][0];
         }
         stored["paths"] = std::move(stored_paths);
@@ -98,7 +111,8 @@ tl::expected<std::vector<nlohmann::json>, ApiError> areas_member(const nlohmann:
 }
 
 Reply create_profile(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
     auto profile = profile_member(context.body);
     if (!profile) return tl::unexpected(profile.error());
@@ -108,9 +122,11 @@ Reply create_profile(Context& context) {
     if (!engine) return tl::unexpected(engine.error());
 
     const std::string id = new_document_id();
-    const std::string path = fmt::format("{}/{}", tenant_collection(context.principal.uid, "company-profiles"), id);
+    const std::string path =
+        fmt::format("{}/{}", tenant_collection(context.principal.uid, "company-profiles"), id);
     (*profile)["ownerUserId"] = context.principal.uid;
-    std::vector<firestore::Write> writes{firestore::set_write(path, firestore::plain_to_fields(*profile))};
+    std::vector<firestore::Write> writes{
+        firestore::set_write(path, firestore::plain_to_fields(*profile))};
     writes.front().precondition.exists = false;
     for (const auto& area : *areas) {
         writes.push_back(firestore::set_write(fmt::format("{}/areas/{}", path, new_document_id()),
@@ -123,7 +139,8 @@ Reply create_profile(Context& context) {
 }
 
 Reply update_profile(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
     auto id = document_id_member(context.body, "companyProfileId");
     if (!id) return tl::unexpected(id.error());
@@ -132,17 +149,22 @@ Reply update_profile(Context& context) {
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
 
-    const std::string path = fmt::format("{}/{}", tenant_collection(context.principal.uid, "company-profiles"), *id);
+    const std::string path =
+        fmt::format("{}/{}", tenant_collection(context.principal.uid, "company-profiles"), *id);
     const firestore::Document* existing = (*engine)->find(path);
-    if (existing == nullptr) return tl::unexpected(not_found("This company profile no longer exists"));
+    if (existing == nullptr)
+        return tl::unexpected(not_found("This company profile no longer exists"));
     firestore::Fields fields = firestore::plain_to_fields(*profile);
     for (auto member : server_owned_members) {
-        if (auto kept = existing->fields.find(std::string(member)); kept != existing->fields.end()) {
+        if (auto kept = existing->fields.find(std::string(member));
+            kept != existing->fields.end()) {
             fields[std::string(member)] = *kept;
         }
     }
-    if (!fields.contains("ownerUserId")) fields["ownerUserId"] = firestore::string_value(context.principal.uid);
-    if (auto saved = commit(**engine, {firestore::set_write(path, std::move(fields))}, "save the company profile");
+    if (!fields.contains("ownerUserId"))
+        fields["ownerUserId"] = firestore::string_value(context.principal.uid);
+    if (auto saved = commit(**engine, {firestore::set_write(path, std::move(fields))},
+                            "save the company profile");
         !saved) {
         return tl::unexpected(saved.error());
     }
@@ -152,7 +174,8 @@ Reply update_profile(Context& context) {
 }  // namespace
 
 std::vector<Endpoint> company_profile_endpoints() {
-    return {{"POST", "company-profiles/create", create_profile}, {"POST", "company-profiles/update", update_profile}};
+    return {{"POST", "company-profiles/create", create_profile},
+            {"POST", "company-profiles/update", update_profile}};
 }
 
 }  // namespace lc::api::resources

@@ -2,9 +2,9 @@
 // kept: the document records only that a key was given and its last four characters, which is
 // all the workspace shows ("Saved key ending in ..."). The local cloud charges no real cards, so
 // nothing needs the key itself.
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
@@ -15,7 +15,8 @@ namespace {
 
 // Markers of a stored key, written only by the server.
 const std::vector<std::string_view> secret_markers = {"hasSecret", "secretLast4", "secretMetadata"};
-constexpr std::size_t shortest_secret = 8;  // shorter keys would be stored whole as their "last four"
+constexpr std::size_t shortest_secret =
+    8;  // shorter keys would be stored whole as their "last four"
 
 tl::expected<nlohmann::json, ApiError> account_member(const nlohmann::json& body) {
     auto account = required_object(body, "account");
@@ -24,7 +25,8 @@ tl::expected<nlohmann::json, ApiError> account_member(const nlohmann::json& body
         return tl::unexpected(bad_request(fmt::format("In \"account\": {}", error.message)));
     };
     if (account->contains("secret")) {
-        return tl::unexpected(bad_request("Send the secret key as \"secret\" beside \"account\", never inside it"));
+        return tl::unexpected(
+            bad_request("Send the secret key as \"secret\" beside \"account\", never inside it"));
     }
     auto name = required_string(*account, "name");
     if (!name) return in_account(name.error());
@@ -32,14 +34,18 @@ tl::expected<nlohmann::json, ApiError> account_member(const nlohmann::json& body
     if (!gateway) return in_account(gateway.error());
     if (*gateway != "Stripe" && *gateway != "Paypal PayFlow Pro") {
         return tl::unexpected(bad_request(fmt::format(
-            "\"account.gateway\" must be \"Stripe\" or \"Paypal PayFlow Pro\", not \"{}\"", *gateway)));
+            "\"account.gateway\" must be \"Stripe\" or \"Paypal PayFlow Pro\", not \"{}\"",
+            *gateway)));
     }
     if (auto key = optional_string(*account, "public"); !key) return in_account(key.error());
     if (account->contains("supportedCurrencies")) {
         const auto& currencies = account->at("supportedCurrencies");
-        bool texts = currencies.is_array() &&
-                     std::all_of(currencies.begin(), currencies.end(), [](const auto& c) { return c.is_string(); });
-        if (!texts) return tl::unexpected(bad_request("\"account.supportedCurrencies\" must be a list of currency codes"));
+        bool texts =
+            currencies.is_array() && std::all_of(currencies.begin(), currencies.end(),
+                                                 [](const auto& c) { return c.is_string(); });
+        if (!texts)
+            return tl::unexpected(
+                bad_request("\"account.supportedCurrencies\" must be a list of currency codes"));
     }
     auto stored = without_members(std::move(*account), {"id"});
     for (auto marker : secret_markers) stored.erase(std::string(marker));
@@ -64,7 +70,8 @@ tl::expected<std::optional<std::string>, ApiError> secret_member(const nlohmann:
 // The account's document: with a new secret, fresh markers (the time set by the server);
 // without one, the markers already stored, if any.
 firestore::Write account_write(const std::string& path, const nlohmann::json& account,
-                               const std::optional<std::string>& secret, const firestore::Document* existing) {
+                               const std::optional<std::string>& secret,
+                               const firestore::Document* existing) {
     firestore::Fields fields = firestore::plain_to_fields(account);
     firestore::Write write;
     if (secret) {
@@ -72,13 +79,15 @@ firestore::Write account_write(const std::string& path, const nlohmann::json& ac
         fields.update(firestore::plain_to_fields(
             {{"hasSecret", true}, {"secretLast4", last4}, {"secretMetadata", {{"last4", last4}}}}));
         write = firestore::set_write(path, std::move(fields));
-        write.transforms.push_back(
-            {firestore::FieldPath{{"secretMetadata", "updatedAt"}}, firestore::Transform::Kind::ServerTime, {}});
+        write.transforms.push_back({firestore::FieldPath{{"secretMetadata", "updatedAt"}},
+                                    firestore::Transform::Kind::ServerTime,
+                                    {}});
         return write;
     }
     if (existing != nullptr) {
         for (auto marker : secret_markers) {
-            if (auto kept = existing->fields.find(std::string(marker)); kept != existing->fields.end()) {
+            if (auto kept = existing->fields.find(std::string(marker));
+                kept != existing->fields.end()) {
                 fields[std::string(marker)] = *kept;
             }
         }
@@ -87,20 +96,24 @@ firestore::Write account_write(const std::string& path, const nlohmann::json& ac
 }
 
 Reply create_account(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
-    if (auto user = required_string(context.body, "user"); !user) return tl::unexpected(user.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
+    if (auto user = required_string(context.body, "user"); !user)
+        return tl::unexpected(user.error());
     auto account = account_member(context.body);
     if (!account) return tl::unexpected(account.error());
     auto secret = secret_member(context.body);
     if (!secret) return tl::unexpected(secret.error());
     if (!*secret && (*account)["gateway"] == "Stripe") {
-        return tl::unexpected(bad_request("\"secret\" is missing: a Stripe account needs its secret key"));
+        return tl::unexpected(
+            bad_request("\"secret\" is missing: a Stripe account needs its secret key"));
     }
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
 
     const std::string id = new_document_id();
-    const std::string path = fmt::format("{}/{}", tenant_collection(context.principal.uid, "merchant-accounts"), id);
+    const std::string path =
+        fmt::format("{}/{}", tenant_collection(context.principal.uid, "merchant-accounts"), id);
     auto write = account_write(path, *account, *secret, nullptr);
     write.precondition.exists = false;
     if (auto saved = commit(**engine, {std::move(write)}, "save the merchant account"); !saved) {
@@ -110,10 +123,13 @@ Reply create_account(Context& context) {
 }
 
 Reply update_account(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
-    if (auto user = required_string(context.body, "user"); !user) return tl::unexpected(user.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
+    if (auto user = required_string(context.body, "user"); !user)
+        return tl::unexpected(user.error());
     const std::string& id = context.param("id");
-    if (!is_document_id(id)) return tl::unexpected(bad_request(fmt::format("\"{}\" is not a document id", id)));
+    if (!is_document_id(id))
+        return tl::unexpected(bad_request(fmt::format("\"{}\" is not a document id", id)));
     auto account = account_member(context.body);
     if (!account) return tl::unexpected(account.error());
     auto secret = secret_member(context.body);
@@ -121,9 +137,11 @@ Reply update_account(Context& context) {
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
 
-    const std::string path = fmt::format("{}/{}", tenant_collection(context.principal.uid, "merchant-accounts"), id);
+    const std::string path =
+        fmt::format("{}/{}", tenant_collection(context.principal.uid, "merchant-accounts"), id);
     const firestore::Document* existing = (*engine)->find(path);
-    if (existing == nullptr) return tl::unexpected(not_found("This merchant account no longer exists"));
+    if (existing == nullptr)
+        return tl::unexpected(not_found("This merchant account no longer exists"));
     if (auto saved = commit(**engine, {account_write(path, *account, *secret, existing)},
                             "save the merchant account");
         !saved) {
@@ -135,7 +153,8 @@ Reply update_account(Context& context) {
 }  // namespace
 
 std::vector<Endpoint> merchant_account_endpoints() {
-    return {{"POST", "create-merchant", create_account}, {"PUT", "update-merchant/{id}", update_account}};
+    return {{"POST", "create-merchant", create_account},
+            {"PUT", "update-merchant/{id}", update_account}};
 }
 
 }  // namespace lc::api::resources

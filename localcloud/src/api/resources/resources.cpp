@@ -8,7 +8,8 @@ namespace {
 // copies propagated elsewhere can be refreshed. The local cloud keeps no such copies: every
 // reader goes to the company's own documents, so acknowledging is all there is to do.
 Reply flush_update(Context& context) {
-    if (auto tenant = check_tenant(context, {}, {"uid"}); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, {}, {"uid"}); !tenant)
+        return tl::unexpected(tenant.error());
     return ok(nlohmann::json::object());
 }
 
@@ -16,9 +17,11 @@ Reply flush_update(Context& context) {
 
 std::vector<Endpoint> endpoints() {
     std::vector<Endpoint> all;
-    for (auto table : {team_endpoints, client_endpoints, company_profile_endpoints, merchant_account_endpoints}) {
+    for (auto table : {team_endpoints, client_endpoints, company_profile_endpoints,
+                       merchant_account_endpoints}) {
         auto more = table();
-        all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        all.insert(all.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
     }
     all.push_back({"PATCH", "users/{uid}/flush-update", flush_update});
     return all;

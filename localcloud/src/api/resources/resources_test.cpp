@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 class RecordingExchange final : public http::Exchange {
-public:
+  public:
     explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
     const http::Request& request() const override { return request_; }
     void respond(http::Response response) override {
@@ -30,7 +30,7 @@ public:
     bool answered() const override { return response_.has_value(); }
     std::optional<http::Response> response_;
 
-private:
+  private:
     http::Request request_;
 };
 
@@ -42,27 +42,37 @@ struct Answer {
 // Two companies, ACME and OTHER, on one real engine over SQLite; requests go through the
 // company API's full table exactly as the server routes them.
 class ResourcesApiTest : public ::testing::Test {
-protected:
+  protected:
     ResourcesApiTest() {
-        services_.provide(std::shared_ptr<firestore::Engine>(firestore::Engine::open(database_, "tovra-local").value()));
+        services_.provide(std::shared_ptr<firestore::Engine>(
+            firestore::Engine::open(database_, "tovra-local").value()));
         engine_ = services_.find<firestore::Engine>();
     }
 
-    Answer call(const std::string& method, const std::string& path, const json& body = json::object(),
-                const std::string& uid = "ACME", const std::string& email = "owner@acme.test") {
+    Answer call(const std::string& method, const std::string& path,
+                const json& body = json::object(), const std::string& uid = "ACME",
+                const std::string& email = "owner@acme.test") {
         http::Request request;
         request.method = method;
         EXPECT_TRUE(http::split_target("/tovra-local/us-central1/api/" + path, request));
         const auto now = auth::system_seconds();
-        const json claims = {{"iss", auth::issuer_for("tovra-local")}, {"aud", "tovra-local"}, {"sub", uid},
-                             {"user_id", uid}, {"iat", now}, {"auth_time", now}, {"exp", now + 600},
-                             {"email", email}, {"role", "company-admin"}, {"activeRole", "company-admin"}};
+        const json claims = {{"iss", auth::issuer_for("tovra-local")},
+                             {"aud", "tovra-local"},
+                             {"sub", uid},
+                             {"user_id", uid},
+                             {"iat", now},
+                             {"auth_time", now},
+                             {"exp", now + 600},
+                             {"email", email},
+                             {"role", "company-admin"},
+                             {"activeRole", "company-admin"}};
         request.headers.emplace_back("Authorization", "Bearer " + key_.sign(claims));
         if (method != "GET") request.body = body.dump();
         auto exchange = std::make_shared<RecordingExchange>(std::move(request));
         api_.handle(exchange);
         if (!exchange->response_) return {};
-        return {exchange->response_->status, json::parse(exchange->response_->body, nullptr, false)};
+        return {exchange->response_->status,
+                json::parse(exchange->response_->body, nullptr, false)};
     }
 
     void put(const std::string& path, const json& plain) {
@@ -101,15 +111,20 @@ protected:
 };
 
 TEST_F(ResourcesApiTest, DriversAndDispatchersAreTheLinkedUsersOfThatRoleWithTheirAccountProfiles) {
-    put("users/drv1", {{"uid", "drv1"}, {"email", "dana@drivers.test"}, {"code", "TV-DRV1"},
+    put("users/drv1", {{"uid", "drv1"},
+                       {"email", "dana@drivers.test"},
+                       {"code", "TV-DRV1"},
                        {"phones", {"+1 917 555 0101"}},
                        {"fleet", {{{"mainInfo", {{"brand", "Cadillac"}, {"plate", "T123"}}}}}}});
-    put("users/ACME/linked-users/drv1", {{"uid", "drv1"}, {"role", "Driver"}, {"displayName", "Dana"}, {"code", "OLD"}});
-    put("users/ACME/linked-users/dsp1", {{"uid", "dsp1"}, {"role", "dispatcher"}, {"displayName", "Pat"}});
+    put("users/ACME/linked-users/drv1",
+        {{"uid", "drv1"}, {"role", "Driver"}, {"displayName", "Dana"}, {"code", "OLD"}});
+    put("users/ACME/linked-users/dsp1",
+        {{"uid", "dsp1"}, {"role", "dispatcher"}, {"displayName", "Pat"}});
     put("users/ACME/linked-users/aff1", {{"uid", "aff1"}, {"role", "affiliate"}});
     put("users/OTHER/linked-users/drv9", {{"uid", "drv9"}, {"role", "driver"}});
 
-    auto drivers = call("GET", "drivers?ownerEmail=Owner%40acme.test&ownerUid=ACME&roleToGet=driver");
+    auto drivers =
+        call("GET", "drivers?ownerEmail=Owner%40acme.test&ownerUid=ACME&roleToGet=driver");
     ASSERT_EQ(drivers.status, 200) << drivers.body;
     ASSERT_EQ(drivers.body["users"].size(), 1u);
     const auto& driver = drivers.body["users"][0];
@@ -124,17 +139,24 @@ TEST_F(ResourcesApiTest, DriversAndDispatchersAreTheLinkedUsersOfThatRoleWithThe
     ASSERT_EQ(dispatchers.body["users"].size(), 1u);
     EXPECT_EQ(dispatchers.body["users"][0]["displayName"], "Pat");
 
-    EXPECT_EQ(call("GET", "drivers", {}, "EMPTY", "x@y.test").body, (json{{"users", json::array()}}));
+    EXPECT_EQ(call("GET", "drivers", {}, "EMPTY", "x@y.test").body,
+              (json{{"users", json::array()}}));
 }
 
 TEST_F(ResourcesApiTest, ClientsAreCreatedAndEditedWithTheirPassengers) {
-    const json client = {{"type", "individual"}, {"firstName", "Ada"}, {"lastName", "Lovelace"},
-                         {"email", "ada@example.test"}, {"phone", "+1 212 555 0100"}, {"companyProfile", nullptr}};
-    auto created = call("POST", "clients",
-                        {{"client", client},
-                         {"passengers", {{{"firstName", "Ada"}, {"email", "ada@example.test"}, {"default", true}, {"individual", true}},
-                                         {{"firstName", "Byron"}, {"email", "byron@example.test"}, {"default", false}}}},
-                         {"adminUid", "ACME"}});
+    const json client = {{"type", "individual"},       {"firstName", "Ada"},
+                         {"lastName", "Lovelace"},     {"email", "ada@example.test"},
+                         {"phone", "+1 212 555 0100"}, {"companyProfile", nullptr}};
+    auto created =
+        call("POST", "clients",
+             {{"client", client},
+              {"passengers",
+               {{{"firstName", "Ada"},
+                 {"email", "ada@example.test"},
+                 {"default", true},
+                 {"individual", true}},
+                {{"firstName", "Byron"}, {"email", "byron@example.test"}, {"default", false}}}},
+              {"adminUid", "ACME"}});
     ASSERT_EQ(created.status, 200) << created.body;
     const std::string id = created.body["id"];
     const std::string path = "users/ACME/clients/" + id;
@@ -150,13 +172,15 @@ TEST_F(ResourcesApiTest, ClientsAreCreatedAndEditedWithTheirPassengers) {
     json edited = client;
     edited["type"] = "corporate";
     edited["name"] = "Analytical Engines Ltd";
-    auto patched = call("PATCH", "clients",
-                        {{"client", edited},
-                         {"passengers", {{{"id", byron_id}, {"firstName", "George"}, {"email", "byron@example.test"}},
-                                         {{"firstName", "Charles"}, {"email", "charles@example.test"}}}},
-                         {"removedPassengers", {{{"id", ada_id}, {"firstName", "Ada"}}}},
-                         {"uid", "ACME"},
-                         {"clientId", id}});
+    auto patched =
+        call("PATCH", "clients",
+             {{"client", edited},
+              {"passengers",
+               {{{"id", byron_id}, {"firstName", "George"}, {"email", "byron@example.test"}},
+                {{"firstName", "Charles"}, {"email", "charles@example.test"}}}},
+              {"removedPassengers", {{{"id", ada_id}, {"firstName", "Ada"}}}},
+              {"uid", "ACME"},
+              {"clientId", id}});
     ASSERT_EQ(patched.status, 200) << patched.body;
     EXPECT_EQ(read(path)["name"], "Analytical Engines Ltd");
     EXPECT_EQ(read(path + "/passengers/" + byron_id)["firstName"], "George");
@@ -165,13 +189,21 @@ TEST_F(ResourcesApiTest, ClientsAreCreatedAndEditedWithTheirPassengers) {
 }
 
 TEST_F(ResourcesApiTest, CompanyProfilesKeepServerOwnedMembersAndStoreAreaRingsAsNumberedMaps) {
-    const json square = {{{"lat", 40.6}, {"lng", -73.8}}, {{"lat", 40.7}, {"lng", -73.8}}, {{"lat", 40.7}, {"lng", -73.7}}};
+    const json square = {{{"lat", 40.6}, {"lng", -73.8}},
+                         {{"lat", 40.7}, {"lng", -73.8}},
+                         {{"lat", 40.7}, {"lng", -73.7}}};
     auto created = call("POST", "company-profiles/create",
                         {{"uid", "ACME"},
-                         {"companyProfile", {{"name", "Acme Limousine"}, {"timeZone", "America/New_York"},
-                                             {"ownerUserId", "OTHER"}, {"tlcBaseClaim", {{"granted", true}}},
-                                             {"coveredArea", {{"zoom", 9}}}}},
-                         {"areas", {{{"formatted_address", "Queens, NY"}, {"reference", "q1"}, {"paths", {square, {{"points", square}}}}}}}});
+                         {"companyProfile",
+                          {{"name", "Acme Limousine"},
+                           {"timeZone", "America/New_York"},
+                           {"ownerUserId", "OTHER"},
+                           {"tlcBaseClaim", {{"granted", true}}},
+                           {"coveredArea", {{"zoom", 9}}}}},
+                         {"areas",
+                          {{{"formatted_address", "Queens, NY"},
+                            {"reference", "q1"},
+                            {"paths", {square, {{"points", square}}}}}}}});
     ASSERT_EQ(created.status, 200) << created.body;
     const std::string path = "users/ACME/company-profiles/" + created.body["id"].get<std::string>();
     auto profile = read(path);
@@ -184,10 +216,14 @@ TEST_F(ResourcesApiTest, CompanyProfilesKeepServerOwnedMembersAndStoreAreaRingsA
     EXPECT_EQ(areas[0]["paths"]["1"], square);
     EXPECT_EQ(areas[0]["geometry"], square[0]);
 
-    put(path, {{"name", "Acme Limousine"}, {"ownerUserId", "ACME"}, {"commercialPartner", {{"status", "approved"}}}});
-    auto updated = call("POST", "company-profiles/update",
-                        {{"uid", "ACME"}, {"companyProfileId", created.body["id"]},
-                         {"companyProfile", {{"name", "Acme Black Car"}, {"commercialPartner", nullptr}}}});
+    put(path, {{"name", "Acme Limousine"},
+               {"ownerUserId", "ACME"},
+               {"commercialPartner", {{"status", "approved"}}}});
+    auto updated =
+        call("POST", "company-profiles/update",
+             {{"uid", "ACME"},
+              {"companyProfileId", created.body["id"]},
+              {"companyProfile", {{"name", "Acme Black Car"}, {"commercialPartner", nullptr}}}});
     ASSERT_EQ(updated.status, 200) << updated.body;
     profile = read(path);
     EXPECT_EQ(profile["name"], "Acme Black Car");
@@ -197,9 +233,11 @@ TEST_F(ResourcesApiTest, CompanyProfilesKeepServerOwnedMembersAndStoreAreaRingsA
 
 TEST_F(ResourcesApiTest, AMerchantSecretIsNeverStoredOnlyItsLastFourCharacters) {
     const std::string secret = "sk_test_51Hq0zXSecretValue9876";
-    const json account = {{"name", "Main Stripe"}, {"gateway", "Stripe"}, {"public", "pk_test_abc"},
-                          {"supportedCurrencies", {"USD"}}, {"active", true}, {"order", 1}};
-    auto created = call("POST", "create-merchant", {{"account", account}, {"user", "ACME"}, {"secret", "  " + secret + " "}});
+    const json account = {{"name", "Main Stripe"},   {"gateway", "Stripe"},
+                          {"public", "pk_test_abc"}, {"supportedCurrencies", {"USD"}},
+                          {"active", true},          {"order", 1}};
+    auto created = call("POST", "create-merchant",
+                        {{"account", account}, {"user", "ACME"}, {"secret", "  " + secret + " "}});
     ASSERT_EQ(created.status, 200) << created.body;
     EXPECT_EQ(created.body.dump().find(secret), std::string::npos);
     const std::string id = created.body["id"];
@@ -213,12 +251,16 @@ TEST_F(ResourcesApiTest, AMerchantSecretIsNeverStoredOnlyItsLastFourCharacters) 
     json renamed = account;
     renamed["name"] = "Stripe (USD)";
     renamed["secretLast4"] = "0000";  // only the server writes the markers
-    ASSERT_EQ(call("PUT", "update-merchant/" + id, {{"account", renamed}, {"user", "ACME"}}).status, 200);
+    ASSERT_EQ(call("PUT", "update-merchant/" + id, {{"account", renamed}, {"user", "ACME"}}).status,
+              200);
     stored = read(path);
     EXPECT_EQ(stored["name"], "Stripe (USD)");
     EXPECT_EQ(stored["secretLast4"], "9876");
 
-    ASSERT_EQ(call("PUT", "update-merchant/" + id, {{"account", renamed}, {"user", "ACME"}, {"secret", "sk_live_replaced4321"}}).status, 200);
+    ASSERT_EQ(call("PUT", "update-merchant/" + id,
+                   {{"account", renamed}, {"user", "ACME"}, {"secret", "sk_live_replaced4321"}})
+                  .status,
+              200);
     EXPECT_EQ(read(path)["secretLast4"], "4321");
     EXPECT_EQ(everything_under("users/ACME/merchant-accounts").find("sk_"), std::string::npos);
 }
@@ -239,41 +281,99 @@ TEST_F(ResourcesApiTest, MalformedBodiesAreRefusedWithAMessageAndWriteNothing) {
     };
     const std::vector<Case> cases = {
         {"POST", "clients", {{"adminUid", "ACME"}}, "\"client\" is missing"},
-        {"POST", "clients", {{"client", "Ada"}, {"adminUid", "ACME"}}, "\"client\" must be an object, not a text"},
-        {"POST", "clients", {{"client", {{"type", "vip"}}}, {"adminUid", "ACME"}}, "\"client.type\" must be \"individual\" or \"corporate\", not \"vip\""},
-        {"POST", "clients", {{"client", {{"email", 5}}}, {"adminUid", "ACME"}}, "In \"client\": \"email\" must be a text, not a number"},
+        {"POST",
+         "clients",
+         {{"client", "Ada"}, {"adminUid", "ACME"}},
+         "\"client\" must be an object, not a text"},
+        {"POST",
+         "clients",
+         {{"client", {{"type", "vip"}}}, {"adminUid", "ACME"}},
+         "\"client.type\" must be \"individual\" or \"corporate\", not \"vip\""},
+        {"POST",
+         "clients",
+         {{"client", {{"email", 5}}}, {"adminUid", "ACME"}},
+         "In \"client\": \"email\" must be a text, not a number"},
         {"POST", "clients", {{"client", client}}, "\"adminUid\" is missing"},
-        {"POST", "clients", {{"client", client}, {"passengers", {1}}, {"adminUid", "ACME"}}, "\"passengers\" entry 1: must be an object"},
-        {"POST", "clients", {{"client", client}, {"passengers", {{{"default", true}}, {{"default", true}}}}, {"adminUid", "ACME"}},
+        {"POST",
+         "clients",
+         {{"client", client}, {"passengers", {1}}, {"adminUid", "ACME"}},
+         "\"passengers\" entry 1: must be an object"},
+        {"POST",
+         "clients",
+         {{"client", client},
+          {"passengers", {{{"default", true}}, {{"default", true}}}},
+          {"adminUid", "ACME"}},
          "\"passengers\" has 2 default passengers; at most one may be the default"},
-        {"PATCH", "clients", {{"client", client}, {"uid", "ACME"}, {"clientId", "a/b"}}, "\"clientId\" is not a document id: \"a/b\""},
-        {"PATCH", "clients", {{"client", client}, {"uid", "ACME"}, {"clientId", "c1"}, {"passengers", {{{"id", "../x"}}}}},
+        {"PATCH",
+         "clients",
+         {{"client", client}, {"uid", "ACME"}, {"clientId", "a/b"}},
+         "\"clientId\" is not a document id: \"a/b\""},
+        {"PATCH",
+         "clients",
+         {{"client", client},
+          {"uid", "ACME"},
+          {"clientId", "c1"},
+          {"passengers", {{{"id", "../x"}}}}},
          "\"passengers\" entry 1: \"id\" is not a passenger id"},
         {"POST", "company-profiles/create", {{"uid", "ACME"}}, "\"companyProfile\" is missing"},
-        {"POST", "company-profiles/create", {{"uid", "ACME"}, {"companyProfile", {{"name", "P"}}}, {"areas", {{{"paths", {ring2}}}}}},
+        {"POST",
+         "company-profiles/create",
+         {{"uid", "ACME"}, {"companyProfile", {{"name", "P"}}}, {"areas", {{{"paths", {ring2}}}}}},
          "\"areas\" entry 1: polygon 1: every polygon needs at least three points"},
-        {"POST", "company-profiles/create", {{"uid", "ACME"}, {"companyProfile", {{"name", "P"}}}, {"areas", {{{"paths", {{{{"lat", "x"}}}}}}}}},
+        {"POST",
+         "company-profiles/create",
+         {{"uid", "ACME"},
+          {"companyProfile", {{"name", "P"}}},
+          {"areas", {{{"paths", {{{{"lat", "x"}}}}}}}}},
          "\"areas\" entry 1: polygon 1: {\"lat\":\"x\"} is not a point {lat, lng} in degrees"},
-        {"POST", "company-profiles/create", {{"uid", "ACME"}, {"companyProfile", {{"name", "P"}, {"coveredArea", {{"paths", {ring2}}}}}}},
+        {"POST",
+         "company-profiles/create",
+         {{"uid", "ACME"},
+          {"companyProfile", {{"name", "P"}, {"coveredArea", {{"paths", {ring2}}}}}}},
          ""},  // Firestore's own refusal of a list inside a list, passed on
-        {"POST", "company-profiles/update", {{"uid", "ACME"}, {"companyProfile", {{"name", "P"}}}}, "\"companyProfileId\" is missing"},
-        {"POST", "create-merchant", {{"account", stripe}, {"user", "ACME"}}, "\"secret\" is missing: a Stripe account needs its secret key"},
-        {"POST", "create-merchant", {{"account", stripe}, {"user", "ACME"}, {"secret", "sk_1"}}, "\"secret\" is too short to be a secret key"},
-        {"POST", "create-merchant", {{"account", {{"name", "S"}, {"gateway", "Cash"}}}, {"user", "ACME"}},
+        {"POST",
+         "company-profiles/update",
+         {{"uid", "ACME"}, {"companyProfile", {{"name", "P"}}}},
+         "\"companyProfileId\" is missing"},
+        {"POST",
+         "create-merchant",
+         {{"account", stripe}, {"user", "ACME"}},
+         "\"secret\" is missing: a Stripe account needs its secret key"},
+        {"POST",
+         "create-merchant",
+         {{"account", stripe}, {"user", "ACME"}, {"secret", "sk_1"}},
+         "\"secret\" is too short to be a secret key"},
+        {"POST",
+         "create-merchant",
+         {{"account", {{"name", "S"}, {"gateway", "Cash"}}}, {"user", "ACME"}},
          "\"account.gateway\" must be \"Stripe\" or \"Paypal PayFlow Pro\", not \"Cash\""},
-        {"POST", "create-merchant", {{"account", {{"name", "S"}, {"gateway", "Stripe"}, {"secret", "sk_test_12345678"}}}, {"user", "ACME"}},
+        {"POST",
+         "create-merchant",
+         {{"account", {{"name", "S"}, {"gateway", "Stripe"}, {"secret", "sk_test_12345678"}}},
+          {"user", "ACME"}},
          "Send the secret key as \"secret\" beside \"account\", never inside it"},
-        {"POST", "create-merchant", {{"account", {{"name", "S"}, {"gateway", "Paypal PayFlow Pro"}, {"supportedCurrencies", "USD"}}}, {"user", "ACME"}},
+        {"POST",
+         "create-merchant",
+         {{"account",
+           {{"name", "S"}, {"gateway", "Paypal PayFlow Pro"}, {"supportedCurrencies", "USD"}}},
+          {"user", "ACME"}},
          "\"account.supportedCurrencies\" must be a list of currency codes"},
-        {"GET", "drivers?roleToGet=dispatcher", {}, "\"roleToGet\" must be \"driver\" here, not \"dispatcher\""},
+        {"GET",
+         "drivers?roleToGet=dispatcher",
+         {},
+         "\"roleToGet\" must be \"driver\" here, not \"dispatcher\""},
     };
     const auto before = engine_->document_count();
     for (const auto& [method, path, body, message] : cases) {
         auto answer = call(method, path, body);
         EXPECT_EQ(answer.status, 400) << method << " " << path << " " << body;
         ASSERT_TRUE(answer.body["message"].is_string()) << answer.body;
-        if (!message.empty()) EXPECT_EQ(answer.body["message"], message) << body;
-        else EXPECT_NE(answer.body["message"].get<std::string>().find("Unable to save the company profile"), std::string::npos);
+        if (!message.empty())
+            EXPECT_EQ(answer.body["message"], message) << body;
+        else
+            EXPECT_NE(answer.body["message"].get<std::string>().find(
+                          "Unable to save the company profile"),
+                      std::string::npos);
     }
     EXPECT_EQ(engine_->document_count(), before);
 }
@@ -295,8 +395,14 @@ TEST_F(ResourcesApiTest, AnotherCompanysRecordsCanBeNeitherReadNorChanged) {
         {"POST", "clients", {{"client", client}, {"adminUid", "OTHER"}}, 403},
         {"PATCH", "clients", {{"client", client}, {"uid", "OTHER"}, {"clientId", "c9"}}, 403},
         {"PATCH", "clients", {{"client", client}, {"uid", "ACME"}, {"clientId", "c9"}}, 404},
-        {"POST", "company-profiles/create", {{"uid", "OTHER"}, {"companyProfile", {{"name", "X"}}}}, 403},
-        {"POST", "company-profiles/update", {{"uid", "ACME"}, {"companyProfileId", "p9"}, {"companyProfile", {{"name", "X"}}}}, 404},
+        {"POST",
+         "company-profiles/create",
+         {{"uid", "OTHER"}, {"companyProfile", {{"name", "X"}}}},
+         403},
+        {"POST",
+         "company-profiles/update",
+         {{"uid", "ACME"}, {"companyProfileId", "p9"}, {"companyProfile", {{"name", "X"}}}},
+         404},
         {"POST", "create-merchant", {{"account", account}, {"user", "OTHER"}}, 403},
         {"PUT", "update-merchant/m9", {{"account", account}, {"user", "ACME"}}, 404},
         {"PUT", "update-merchant/m9", {{"account", account}, {"user", "OTHER"}}, 403},

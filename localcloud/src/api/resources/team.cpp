@@ -1,10 +1,10 @@
 // GET drivers and GET dispatchers: the company's linked users of one role, each enriched with
 // the profile its own account keeps (fleet, areas, phones, code), which the linked copy may lack
 // or hold in an older state.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
-
-#include <fmt/format.h>
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
@@ -14,8 +14,9 @@ namespace lc::api::resources {
 namespace {
 
 std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) {
+        return static_cast<char>(std::tolower(character));
+    });
     return text;
 }
 
@@ -25,23 +26,27 @@ std::string text_member(const nlohmann::json& object, const char* member) {
 }
 
 // The members of the account's own profile that the workspace shows for a team member.
-constexpr const char* profile_members[] = {"fleet", "areas", "phones", "phone", "code", "firstName", "lastName"};
+constexpr const char* profile_members[] = {"fleet", "areas",     "phones",  "phone",
+                                           "code",  "firstName", "lastName"};
 
 Reply list_team(Context& context, std::string_view role) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     if (auto asked = context.query("roleToGet"); asked && lower(*asked) != role) {
-        return tl::unexpected(bad_request(fmt::format(
-            "\"roleToGet\" must be \"{}\" here, not \"{}\"", role, *asked)));
+        return tl::unexpected(bad_request(
+            fmt::format("\"roleToGet\" must be \"{}\" here, not \"{}\"", role, *asked)));
     }
     if (auto owner_email = context.query("ownerEmail");
         owner_email && lower(*owner_email) != lower(context.principal.email)) {
-        return tl::unexpected(forbidden("\"ownerEmail\" names another account than the one signed in"));
+        return tl::unexpected(
+            forbidden("\"ownerEmail\" names another account than the one signed in"));
     }
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
 
     nlohmann::json users = nlohmann::json::array();
-    for (const auto& document : (*engine)->list(tenant_collection(context.principal.uid, "linked-users"))) {
+    for (const auto& document :
+         (*engine)->list(tenant_collection(context.principal.uid, "linked-users"))) {
         nlohmann::json user = plain_of_fields(document.fields);
         if (lower(text_member(user, "role")) != role) continue;
         const std::string document_id(firestore::document_id_of(document.path));
@@ -51,7 +56,8 @@ Reply list_team(Context& context, std::string_view role) {
         if (auto account = is_document_id(uid) ? (*engine)->get("users/" + uid) : std::nullopt) {
             const nlohmann::json profile = plain_of_fields(account->fields);
             for (const char* member : profile_members) {
-                if (auto it = profile.find(member); it != profile.end() && !it->is_null()) user[member] = *it;
+                if (auto it = profile.find(member); it != profile.end() && !it->is_null())
+                    user[member] = *it;
             }
             for (const char* member : {"email", "displayName"}) {
                 if (text_member(user, member).empty() && !text_member(profile, member).empty()) {
@@ -61,17 +67,20 @@ Reply list_team(Context& context, std::string_view role) {
         }
         users.push_back(std::move(user));
     }
-    std::stable_sort(users.begin(), users.end(), [](const nlohmann::json& left, const nlohmann::json& right) {
-        return lower(text_member(left, "displayName")) < lower(text_member(right, "displayName"));
-    });
+    std::stable_sort(users.begin(), users.end(),
+                     [](const nlohmann::json& left, const nlohmann::json& right) {
+                         return lower(text_member(left, "displayName")) <
+                                lower(text_member(right, "displayName"));
+                     });
     return ok({{"users", std::move(users)}});
 }
 
 }  // namespace
 
 std::vector<Endpoint> team_endpoints() {
-    return {{"GET", "drivers", [](Context& context) { return list_team(context, "driver"); }},
-            {"GET", "dispatchers", [](Context& context) { return list_team(context, "dispatcher"); }}};
+    return {
+        {"GET", "drivers", [](Context& context) { return list_team(context, "driver"); }},
+        {"GET", "dispatchers", [](Context& context) { return list_team(context, "dispatcher"); }}};
 }
 
 }  // namespace lc::api::resources

@@ -1,8 +1,7 @@
 #include "api/resources/tenant_documents.hpp"
 
-#include <sodium.h>
-
 #include <fmt/format.h>
+#include <sodium.h>
 
 #include "services.hpp"
 
@@ -19,9 +18,9 @@ tl::expected<firestore::Engine*, ApiError> engine_of(Context& context) {
 tl::expected<void, ApiError> commit(firestore::Engine& engine, std::vector<firestore::Write> writes,
                                     std::string_view what) {
     if (writes.size() > firestore::max_writes_per_commit) {
-        return tl::unexpected(bad_request(fmt::format(
-            "Unable to {}: it changes {} documents at once; at most {} fit in one save", what, writes.size(),
-            firestore::max_writes_per_commit)));
+        return tl::unexpected(bad_request(
+            fmt::format("Unable to {}: it changes {} documents at once; at most {} fit in one save",
+                        what, writes.size(), firestore::max_writes_per_commit)));
     }
     auto committed = engine.commit(std::move(writes), firestore::Caller::server_side());
     if (committed) return {};
@@ -29,14 +28,16 @@ tl::expected<void, ApiError> commit(firestore::Engine& engine, std::vector<fires
     int status = 500;
     if (error.code == firestore::Code::InvalidArgument) status = 400;
     if (error.code == firestore::Code::NotFound) status = 404;
-    if (error.code == firestore::Code::FailedPrecondition || error.code == firestore::Code::AlreadyExists) {
+    if (error.code == firestore::Code::FailedPrecondition ||
+        error.code == firestore::Code::AlreadyExists) {
         status = 409;
     }
     return tl::unexpected(ApiError{status, fmt::format("Unable to {}: {}", what, error.message)});
 }
 
 std::string new_document_id() {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string id(20, 'x');
     for (char& character : id) character = alphabet[randombytes_uniform(sizeof alphabet - 1)];
     return id;
@@ -48,11 +49,13 @@ bool is_document_id(std::string_view id) {
     return !(id.size() >= 4 && id.substr(0, 2) == "__" && id.substr(id.size() - 2) == "__");
 }
 
-tl::expected<std::string, ApiError> document_id_member(const nlohmann::json& object, std::string_view member) {
+tl::expected<std::string, ApiError> document_id_member(const nlohmann::json& object,
+                                                       std::string_view member) {
     auto id = required_string(object, member);
     if (!id) return tl::unexpected(id.error());
     if (!is_document_id(*id)) {
-        return tl::unexpected(bad_request(fmt::format("\"{}\" is not a document id: \"{}\"", member, *id)));
+        return tl::unexpected(
+            bad_request(fmt::format("\"{}\" is not a document id: \"{}\"", member, *id)));
     }
     return id;
 }
@@ -67,12 +70,14 @@ nlohmann::json plain_of_value(const nlohmann::json& value) {
     }
     if (kind == "arrayValue") {
         nlohmann::json list = nlohmann::json::array();
-        for (const auto& item : inner.value("values", nlohmann::json::array())) list.push_back(plain_of_value(item));
+        for (const auto& item : inner.value("values", nlohmann::json::array()))
+            list.push_back(plain_of_value(item));
         return list;
     }
     if (kind == "mapValue") return plain_of_fields(inner.value("fields", nlohmann::json::object()));
     if (kind == "geoPointValue") {
-        return {{"latitude", inner.value("latitude", 0.0)}, {"longitude", inner.value("longitude", 0.0)}};
+        return {{"latitude", inner.value("latitude", 0.0)},
+                {"longitude", inner.value("longitude", 0.0)}};
     }
     if (kind == "nullValue") return nullptr;
     // stringValue, booleanValue, doubleValue, timestampValue, referenceValue, bytesValue
@@ -86,7 +91,8 @@ nlohmann::json plain_of_fields(const firestore::Fields& fields) {
     return plain;
 }
 
-nlohmann::json without_members(nlohmann::json object, const std::vector<std::string_view>& members) {
+nlohmann::json without_members(nlohmann::json object,
+                               const std::vector<std::string_view>& members) {
     if (!object.is_object()) return nlohmann::json::object();
     for (std::string_view member : members) object.erase(std::string(member));
     return object;

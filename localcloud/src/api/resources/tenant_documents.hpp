@@ -3,13 +3,12 @@
 // through the Firestore engine with server rights so that open listeners see every change.
 // Threading: io_context thread only, like every handler.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "api/framework.hpp"
 #include "firestore/documents.hpp"
@@ -29,7 +28,8 @@ std::string new_document_id();
 
 // A document id sent by the workspace: non-empty text that names one document (no "/", not
 // "." or "..", no reserved __name__ form).
-tl::expected<std::string, ApiError> document_id_member(const nlohmann::json& object, std::string_view member);
+tl::expected<std::string, ApiError> document_id_member(const nlohmann::json& object,
+                                                       std::string_view member);
 bool is_document_id(std::string_view id);
 
 // Stored REST values as plain JSON (timestamps as their RFC 3339 text, references as paths).
