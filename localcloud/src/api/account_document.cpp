@@ -24,7 +24,9 @@ nlohmann::json plain_of(const nlohmann::json& value) {
     }
     if (auto it = value.find("mapValue"); it != value.end()) {
         nlohmann::json object = nlohmann::json::object();
-        for (const auto& [name, item] : it->value("fields", nlohmann::json::object()).items()) {
+        // Keep the fields alive for the loop: items() only refers to them.
+        const nlohmann::json fields = it->value("fields", nlohmann::json::object());
+        for (const auto& [name, item] : fields.items()) {
             object[name] = plain_of(item);
         }
         return object;
