@@ -225,6 +225,14 @@ describe('Firestore through the SDK', () => {
       });
     }, uid);
     await cloud.restart();
+    // The SDK retries a lost stream with growing back-off; cycling the network resets it, so the
+    // listener reconnects now rather than after however long the restart took. The listener
+    // itself is kept, and resumes on the new server process.
+    await page.evaluate(async () => {
+      const { db, firestoreSdk: fs } = window.harness;
+      await fs.disableNetwork(db);
+      await fs.enableNetwork(db);
+    });
     const { page: writer } = await signedInPage(otherBrowser, cloud.adminEmail, cloud.adminPassword);
     await writer.evaluate(async (uid) => {
       const { db, firestoreSdk: fs } = window.harness;
@@ -232,14 +240,19 @@ describe('Firestore through the SDK', () => {
       await fs.deleteDoc(fs.doc(db, 'users', uid, 'taxes', 'before'));
     }, uid);
     await page.waitForFunction(
-      () => (window.harness.scratch.restartIds as string[]).includes('after'),
+      // The demo company has taxes of its own; only "after" must have come and "before" gone.
+      () =>
+        (window.harness.scratch.restartIds as string[]).some((ids) => {
+          const list = ids.split(',');
+          return list.includes('after') && !list.includes('before');
+        }),
       undefined,
-      { timeout: 30_000, polling: 100 },
+      { timeout: 60_000, polling: 100 },
     );
     await page.evaluate(() => (window.harness.scratch.stopRestart as () => void)());
     await page.close();
     await writer.close();
-  });
+  }, 120_000);
 
   it('works the same over forced long polling', async () => {
     const page = await openHarness(browser.context, cloud);
