@@ -578,7 +578,8 @@ Reply filter_reservations(Context& context) {
     const auto documents = reservation_documents(**engine, context.principal.uid);
     std::vector<nlohmann::json> candidates;
     candidates.reserve(documents.size());
-    for (std::size_t i = 0; i < documents.size(); ++i) candidates.push_back(list_members(*documents[i], i));
+    const auto for_search = query->search.empty() ? ForSearch::No : ForSearch::Yes;
+    for (std::size_t i = 0; i < documents.size(); ++i) candidates.push_back(list_members(*documents[i], i, for_search));
     auto page = list_page(*query, std::move(candidates));
     nlohmann::json results = nlohmann::json::array();
     for (const auto& found : page.results) results.push_back(plain_record(*documents[found["index"].get<std::size_t>()]));

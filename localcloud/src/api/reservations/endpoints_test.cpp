@@ -170,6 +170,10 @@ TEST_F(ReservationApiTest, CreateNumbersEachCompanyInTurnAndCreatesASentClientWi
     ASSERT_EQ(listed.body["results"].size(), 2u);
     EXPECT_EQ(listed.body["results"][0]["readableId"], 1003);
     EXPECT_EQ(listed.body["results"][0]["id"], answer["id"]);
+    auto searched = call("GET", "reservations/filter?user=UID1&search=%20MARCUS%20", "UID1");
+    ASSERT_EQ(searched.status, 200) << searched.body.dump();
+    EXPECT_EQ(searched.body["totalResults"], 1);
+    EXPECT_EQ(searched.body["results"][0]["rateData"]["price"], 100);  // whole records, not the filtered members
 }
 
 TEST_F(ReservationApiTest, EveryWriteLeavesAJobLogEntryAndALiveChangeNotice) {

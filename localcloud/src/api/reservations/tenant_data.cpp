@@ -55,19 +55,24 @@ std::vector<const firestore::Document*> reservation_documents(const firestore::E
 
 nlohmann::json plain_record(const firestore::Document& document) { return with_id(document); }
 
-nlohmann::json list_members(const firestore::Document& document, std::size_t index) {
+nlohmann::json list_members(const firestore::Document& document, std::size_t index, ForSearch for_search) {
     // Whole members the filters read; of the large embedded records only their ids and prices.
-    static const char* const whole[] = {"day", "readableId", "createdAt", "reservationStatus", "paymentStatus",
-                                        "companyProfileId", "passengers", "passenger", "client", "pu", "do",
-                                        "waypoints", "autoRate", "generatedPrice", "price", "fare", "total",
-                                        "manualRatesPack"};
+    static const char* const always[] = {"day", "readableId", "createdAt", "reservationStatus", "paymentStatus",
+                                         "companyProfileId", "autoRate", "generatedPrice", "price", "fare", "total"};
+    static const char* const searched[] = {"passengers", "passenger", "client", "pu", "do", "waypoints"};
     static const char* const nested[][2] = {{"companyProfile", "id"}, {"companyProfile", "uid"},
                                             {"rateData", "price"}, {"rateData", "roundedPrice"},
-                                            {"ratesPack", "price"}, {"ratesPack", "roundedPrice"}};
+                                            {"ratesPack", "price"}, {"ratesPack", "roundedPrice"},
+                                            {"manualRatesPack", "roundedPrice"}, {"manualRatesPack", "price"}};
     nlohmann::json record = nlohmann::json::object();
     const auto& fields = document.fields;
-    for (const char* member : whole) {
+    for (const char* member : always) {
         if (auto it = fields.find(member); it != fields.end()) record[member] = plain_of_value(*it);
+    }
+    if (for_search == ForSearch::Yes) {
+        for (const char* member : searched) {
+            if (auto it = fields.find(member); it != fields.end()) record[member] = plain_of_value(*it);
+        }
     }
     for (const auto& [outer, inner] : nested) {
         auto it = fields.find(outer);

@@ -29,7 +29,9 @@ std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine, 
 // The company's reservation documents (valid until the next commit) and, for each, the plain
 // members the list query filters and sorts by, with `id` and the document's position in `index`.
 std::vector<const firestore::Document*> reservation_documents(const firestore::Engine& engine, std::string_view uid);
-nlohmann::json list_members(const firestore::Document& document, std::size_t index);
+// The texts free-text search looks through are read only when `for_search` asks for them.
+enum class ForSearch { No, Yes };
+nlohmann::json list_members(const firestore::Document& document, std::size_t index, ForSearch for_search);
 nlohmann::json plain_record(const firestore::Document& document);
 // A tenant document (company profile, client, ...) as a plain record with its id.
 std::optional<nlohmann::json> load_tenant_document(const firestore::Engine& engine, std::string_view uid,
