@@ -94,3 +94,13 @@ describe('company API', () => {
     await other.close();
   });
 });
+
+describe('local update site', () => {
+  test('describes the running release, so a local build is never offered an update', async () => {
+    const answer = await fetch(`${cloud.url}/__tovra/updates/latest.json`);
+    expect(answer.status).toBe(200);
+    const manifest = (await answer.json()) as Record<string, unknown>;
+    expect(manifest.version).toBe('0.1.12');
+    expect(manifest.platforms).toEqual({});
+  });
+});
