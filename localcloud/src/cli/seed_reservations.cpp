@@ -1,5 +1,7 @@
 #include "cli/seed_reservations.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -7,8 +9,6 @@
 #include <set>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "api/reservations/numbers.hpp"
 #include "api/reservations/record_rules.hpp"
@@ -35,20 +35,27 @@ struct Place {
 // Airports first; the rest are the city addresses trips start and end at.
 const std::vector<Place> airports = {
     {"demo-place-jfk-t4", "JFK Terminal 4, Queens, NY 11430, USA", "11430", 40.6441, -73.7823},
-    {"demo-place-lga-tb", "LaGuardia Airport Terminal B, Queens, NY 11371, USA", "11371", 40.7741, -73.8720},
-    {"demo-place-ewr-tc", "Newark Liberty International Airport Terminal C, Newark, NJ 07114, USA", "07114", 40.6925, -74.1787},
+    {"demo-place-lga-tb", "LaGuardia Airport Terminal B, Queens, NY 11371, USA", "11371", 40.7741,
+     -73.8720},
+    {"demo-place-ewr-tc", "Newark Liberty International Airport Terminal C, Newark, NJ 07114, USA",
+     "07114", 40.6925, -74.1787},
 };
 const std::vector<Place> addresses = {
     {"demo-place-plaza", "768 5th Ave, New York, NY 10019, USA", "10019", 40.7646, -73.9744},
     {"demo-place-wtc", "285 Fulton St, New York, NY 10007, USA", "10007", 40.7127, -74.0134},
-    {"demo-place-hudson-yards", "20 Hudson Yards, New York, NY 10001, USA", "10001", 40.7536, -74.0007},
-    {"demo-place-grand-central", "89 E 42nd St, New York, NY 10017, USA", "10017", 40.7527, -73.9772},
-    {"demo-place-lincoln", "10 Lincoln Center Plaza, New York, NY 10023, USA", "10023", 40.7725, -73.9835},
+    {"demo-place-hudson-yards", "20 Hudson Yards, New York, NY 10001, USA", "10001", 40.7536,
+     -74.0007},
+    {"demo-place-grand-central", "89 E 42nd St, New York, NY 10017, USA", "10017", 40.7527,
+     -73.9772},
+    {"demo-place-lincoln", "10 Lincoln Center Plaza, New York, NY 10023, USA", "10023", 40.7725,
+     -73.9835},
     {"demo-place-dumbo", "1 Main St, Brooklyn, NY 11201, USA", "11201", 40.7033, -73.9903},
-    {"demo-place-greenwich", "1 Greenwich Ave, Greenwich, CT 06830, USA", "06830", 41.0293, -73.6268},
+    {"demo-place-greenwich", "1 Greenwich Ave, Greenwich, CT 06830, USA", "06830", 41.0293,
+     -73.6268},
     {"demo-place-hoboken", "1 Hudson Pl, Hoboken, NJ 07030, USA", "07030", 40.7359, -74.0288},
     {"demo-place-scarsdale", "2 Popham Rd, Scarsdale, NY 10583, USA", "10583", 40.9887, -73.8085},
-    {"demo-place-barclays", "620 Atlantic Ave, Brooklyn, NY 11217, USA", "11217", 40.6826, -73.9754},
+    {"demo-place-barclays", "620 Atlantic Ave, Brooklyn, NY 11217, USA", "11217", 40.6826,
+     -73.9754},
     {"demo-place-met", "1000 5th Ave, New York, NY 10028, USA", "10028", 40.7794, -73.9632},
     {"demo-place-stamford", "1 Station Pl, Stamford, CT 06902, USA", "06902", 41.0466, -73.5418},
 };
@@ -58,44 +65,55 @@ struct Airline {
     const char* iata;
     const char* icao;
 };
-const std::vector<Airline> airlines = {{"Delta Air Lines", "DL", "DAL"}, {"JetBlue Airways", "B6", "JBU"},
-                                       {"United Airlines", "UA", "UAL"}, {"American Airlines", "AA", "AAL"},
-                                       {"British Airways", "BA", "BAW"}, {"Air France", "AF", "AFR"}};
+const std::vector<Airline> airlines = {
+    {"Delta Air Lines", "DL", "DAL"}, {"JetBlue Airways", "B6", "JBU"},
+    {"United Airlines", "UA", "UAL"}, {"American Airlines", "AA", "AAL"},
+    {"British Airways", "BA", "BAW"}, {"Air France", "AF", "AFR"}};
 const std::vector<std::pair<const char*, const char*>> origin_airports = {
-    {"KLAX", "Los Angeles"}, {"KORD", "Chicago"}, {"KMIA", "Miami"}, {"EGLL", "London"}, {"LFPG", "Paris"}, {"KSFO", "San Francisco"}};
+    {"KLAX", "Los Angeles"}, {"KORD", "Chicago"}, {"KMIA", "Miami"},
+    {"EGLL", "London"},      {"LFPG", "Paris"},   {"KSFO", "San Francisco"}};
 
 struct Person {
     const char* first;
     const char* last;
 };
 const std::vector<Person> fallback_people = {
-    {"Olivia", "Bennett"}, {"Marcus", "Hale"}, {"Priya", "Raman"}, {"Daniel", "Okafor"}, {"Sofia", "Marchetti"},
-    {"Ethan", "Whitlock"}, {"Hannah", "Kowalski"}, {"Jonas", "Lindqvist"}, {"Aisha", "Farouk"}, {"Lucas", "Moreau"},
-    {"Grace", "Yamamoto"}, {"Noah", "Castellanos"}};
+    {"Olivia", "Bennett"},  {"Marcus", "Hale"},    {"Priya", "Raman"},     {"Daniel", "Okafor"},
+    {"Sofia", "Marchetti"}, {"Ethan", "Whitlock"}, {"Hannah", "Kowalski"}, {"Jonas", "Lindqvist"},
+    {"Aisha", "Farouk"},    {"Lucas", "Moreau"},   {"Grace", "Yamamoto"},  {"Noah", "Castellanos"}};
 
 struct VehicleRates {
     double base, per_mile, per_hour, stop;
 };
 
 class Dice {
-public:
+  public:
     explicit Dice(std::uint32_t seed) : engine_(seed) {}
-    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
-    bool chance(double probability) { return std::uniform_real_distribution<double>(0, 1)(engine_) < probability; }
+    int between(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(engine_);
+    }
+    bool chance(double probability) {
+        return std::uniform_real_distribution<double>(0, 1)(engine_) < probability;
+    }
     template <typename T>
     const T& pick(const std::vector<T>& items) {
         return items[static_cast<std::size_t>(between(0, static_cast<int>(items.size()) - 1))];
     }
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
-double cents_rounded(double amount) { return std::round(amount * 100.0) / 100.0; }
+double cents_rounded(double amount) {
+    return std::round(amount * 100.0) / 100.0;
+}
 
 json place_json(const Place& place) {
-    return {{"reference", place.reference}, {"formatted_address", place.address}, {"description", place.address},
-            {"postalCode", place.postal_code}, {"coordinates", {{"lat", place.lat}, {"lng", place.lng}}}};
+    return {{"reference", place.reference},
+            {"formatted_address", place.address},
+            {"description", place.address},
+            {"postalCode", place.postal_code},
+            {"coordinates", {{"lat", place.lat}, {"lng", place.lng}}}};
 }
 
 double miles_between(const Place& a, const Place& b) {
@@ -113,7 +131,8 @@ std::string name_of(const json& record) {
 
 VehicleRates rates_for(const json& vehicle) {
     const std::string name = r::lower_ascii(name_of(vehicle));
-    if (name.find("sprinter") != std::string::npos || name.find("van") != std::string::npos) return {165, 6.0, 140, 25};
+    if (name.find("sprinter") != std::string::npos || name.find("van") != std::string::npos)
+        return {165, 6.0, 140, 25};
     if (name.find("suv") != std::string::npos) return {115, 4.5, 95, 20};
     if (name.find("limo") != std::string::npos) return {185, 6.5, 150, 25};
     return {85, 3.5, 75, 15};
@@ -129,7 +148,7 @@ std::string currency_of(const json& profile) {
 struct Catalog {
     std::vector<json> profiles, clients, vehicles, service_types, job_types, merchants, drivers;
     std::map<std::string, std::vector<json>> passengers;  // by client id
-    std::map<std::string, std::string> status_ids;         // "type/name" -> id
+    std::map<std::string, std::string> status_ids;        // "type/name" -> id
     std::string status(const std::string& type, const std::string& name) const {
         auto it = status_ids.find(type + "/" + r::lower_ascii(name));
         return it == status_ids.end() ? std::string() : it->second;
@@ -148,15 +167,18 @@ Catalog read_catalog(const firestore::Engine& engine, const std::string& uid) {
     catalog.merchants = r::load_collection(engine, tenant + "merchant-accounts");
     for (const auto& client : catalog.clients) {
         const std::string id = client.at("id");
-        catalog.passengers[id] = r::load_collection(engine, tenant + "clients/" + id + "/passengers");
+        catalog.passengers[id] =
+            r::load_collection(engine, tenant + "clients/" + id + "/passengers");
     }
     for (const auto& account : r::load_collection(engine, "users")) {
-        if (r::text_member(account, "role") == "driver" && r::text_member(account, "ownerUid") == uid) {
+        if (r::text_member(account, "role") == "driver" &&
+            r::text_member(account, "ownerUid") == uid) {
             catalog.drivers.push_back(account);
         }
     }
     for (const auto& status : r::load_collection(engine, "statuses")) {
-        catalog.status_ids[r::text_member(status, "type") + "/" + r::lower_ascii(r::trimmed(r::text_member(status, "name")))] =
+        catalog.status_ids[r::text_member(status, "type") + "/" +
+                           r::lower_ascii(r::trimmed(r::text_member(status, "name")))] =
             r::text_member(status, "id");
     }
     return catalog;
@@ -165,19 +187,23 @@ Catalog read_catalog(const firestore::Engine& engine, const std::string& uid) {
 // Stand-ins for resources the company has not seeded, so the reservations still read well.
 void fill_gaps(Catalog& catalog) {
     if (catalog.profiles.empty()) {
-        catalog.profiles.push_back({{"id", "demo-company-profile"}, {"name", "Tovra Demo Limousine"},
-                                    {"timeZone", "America/New_York"}, {"email", "dispatch@tovra.local"},
+        catalog.profiles.push_back({{"id", "demo-company-profile"},
+                                    {"name", "Tovra Demo Limousine"},
+                                    {"timeZone", "America/New_York"},
+                                    {"email", "dispatch@tovra.local"},
                                     {"commerce", {{"currency", "USD"}, {"distanceUnit", "mi"}}}});
     }
     if (catalog.vehicles.empty()) {
-        catalog.vehicles = {{{"id", "demo-sedan"}, {"name", "Sedan"}, {"passengers", 3}, {"luggage", 3}},
-                            {{"id", "demo-suv"}, {"name", "SUV"}, {"passengers", 6}, {"luggage", 6}}};
+        catalog.vehicles = {
+            {{"id", "demo-sedan"}, {"name", "Sedan"}, {"passengers", 3}, {"luggage", 3}},
+            {{"id", "demo-suv"}, {"name", "SUV"}, {"passengers", 6}, {"luggage", 6}}};
     }
     if (catalog.job_types.empty()) {
-        catalog.job_types = {{{"id", "kdX0cDgqGrijDqZvHXQ2"}, {"name", "From airport"}, {"type", "Transfer"}},
-                             {{"id", "WKvPZgD64U1JISyKjTi6"}, {"name", "To airport"}, {"type", "Transfer"}},
-                             {{"id", "demo-point-to-point"}, {"name", "Point to point"}, {"type", "Transfer"}},
-                             {{"id", "demo-hourly"}, {"name", "Hourly"}, {"type", "Hourly"}}};
+        catalog.job_types = {
+            {{"id", "kdX0cDgqGrijDqZvHXQ2"}, {"name", "From airport"}, {"type", "Transfer"}},
+            {{"id", "WKvPZgD64U1JISyKjTi6"}, {"name", "To airport"}, {"type", "Transfer"}},
+            {{"id", "demo-point-to-point"}, {"name", "Point to point"}, {"type", "Transfer"}},
+            {{"id", "demo-hourly"}, {"name", "Hourly"}, {"type", "Hourly"}}};
     }
 }
 
@@ -188,8 +214,12 @@ const json* job_type_for(const Catalog& catalog, Trip trip) {
         const std::string id = r::text_member(job, "id");
         const std::string name = r::lower_ascii(name_of(job));
         const std::string type = r::lower_ascii(r::text_member(job, "type"));
-        if (trip == Trip::FromAirport && (id == "kdX0cDgqGrijDqZvHXQ2" || name.find("from airport") != std::string::npos)) return &job;
-        if (trip == Trip::ToAirport && (id == "WKvPZgD64U1JISyKjTi6" || name.find("to airport") != std::string::npos)) return &job;
+        if (trip == Trip::FromAirport &&
+            (id == "kdX0cDgqGrijDqZvHXQ2" || name.find("from airport") != std::string::npos))
+            return &job;
+        if (trip == Trip::ToAirport &&
+            (id == "WKvPZgD64U1JISyKjTi6" || name.find("to airport") != std::string::npos))
+            return &job;
         if (trip == Trip::Hourly && type == "hourly") return &job;
         if (trip == Trip::PointToPoint && name.find("point") != std::string::npos) return &job;
     }
@@ -208,7 +238,8 @@ json job_and_service(const Catalog& catalog, Trip trip, json& reservation) {
             reservation["serviceTypeId"] = service.at("id");
             merged.update(service);
             merged["jobType"] = job_id;
-            merged["type"] = service.contains("type") ? service["type"] : (job ? job->value("type", json()) : json());
+            merged["type"] = service.contains("type") ? service["type"]
+                                                      : (job ? job->value("type", json()) : json());
             return merged;
         }
     }
@@ -234,12 +265,17 @@ void add_client(const Catalog& catalog, Dice& dice, json& reservation, int index
             passengers.push_back(person_json(dice.pick(found->second)));
         }
     } else {
-        const auto& person = fallback_people[static_cast<std::size_t>(index) % fallback_people.size()];
-        client = {{"id", fmt::format("demo-client-{}", index % fallback_people.size())}, {"type", "individual"},
-                  {"firstName", person.first}, {"lastName", person.last},
-                  {"name", fmt::format("{} {}", person.first, person.last)},
-                  {"email", fmt::format("{}.{}@example.com", r::lower_ascii(person.first), r::lower_ascii(person.last))},
-                  {"phone", fmt::format("+1 212 555 {:04d}", 100 + index % fallback_people.size() * 37)}};
+        const auto& person =
+            fallback_people[static_cast<std::size_t>(index) % fallback_people.size()];
+        client = {
+            {"id", fmt::format("demo-client-{}", index % fallback_people.size())},
+            {"type", "individual"},
+            {"firstName", person.first},
+            {"lastName", person.last},
+            {"name", fmt::format("{} {}", person.first, person.last)},
+            {"email", fmt::format("{}.{}@example.com", r::lower_ascii(person.first),
+                                  r::lower_ascii(person.last))},
+            {"phone", fmt::format("+1 212 555 {:04d}", 100 + index % fallback_people.size() * 37)}};
     }
     if (passengers.empty()) {
         json rider = person_json(client);
@@ -248,7 +284,11 @@ void add_client(const Catalog& catalog, Dice& dice, json& reservation, int index
     }
     if (dice.chance(0.15)) {  // a guest travelling with the client
         const auto& guest = dice.pick(fallback_people);
-        passengers.push_back({{"firstName", guest.first}, {"lastName", guest.last}, {"email", ""}, {"phone", ""}, {"guest", true}});
+        passengers.push_back({{"firstName", guest.first},
+                              {"lastName", guest.last},
+                              {"email", ""},
+                              {"phone", ""},
+                              {"guest", true}});
     }
     json lead = passengers.front();
     lead["id"] = lead.contains("id") ? lead["id"] : client["id"];
@@ -267,15 +307,27 @@ json flight_for(Dice& dice, const Place& airport, std::int64_t pickup, bool arri
     const std::int64_t arrival = arriving ? pickup - 15 * 60 : pickup + 3 * 3600;
     const std::int64_t departure = arrival - dice.between(2, 7) * 3600;
     json origin = {{"code_icao", other.first}, {"city", other.second}};
-    json local = {{"name", airport.address}, {"city", "New York"}, {"timezone", "America/New_York"}};
-    json schedule = {{"scheduled_out", departure}, {"scheduled_in", arrival},
-                     {"origin", arriving ? origin : local}, {"destination", arriving ? local : origin},
-                     {"terminal_destination", arriving ? "4" : ""}, {"baggage_claim", arriving ? "B3" : ""}};
-    return {{"flightAirline", airline.name}, {"flightNumber", number}, {"flightIata", airline.iata},
-            {"flightIcao", airline.icao}, {"flightCode", airline.iata},
-            {"flightPack", {{"airline", airline.name}, {"number", number}, {"iata", airline.iata},
-                            {"icao", airline.icao}, {"departuretime", departure}, {"diverted", false},
-                            {"schedule", schedule}}}};
+    json local = {
+        {"name", airport.address}, {"city", "New York"}, {"timezone", "America/New_York"}};
+    json schedule = {{"scheduled_out", departure},
+                     {"scheduled_in", arrival},
+                     {"origin", arriving ? origin : local},
+                     {"destination", arriving ? local : origin},
+                     {"terminal_destination", arriving ? "4" : ""},
+                     {"baggage_claim", arriving ? "B3" : ""}};
+    return {{"flightAirline", airline.name},
+            {"flightNumber", number},
+            {"flightIata", airline.iata},
+            {"flightIcao", airline.icao},
+            {"flightCode", airline.iata},
+            {"flightPack",
+             {{"airline", airline.name},
+              {"number", number},
+              {"iata", airline.iata},
+              {"icao", airline.icao},
+              {"departuretime", departure},
+              {"diverted", false},
+              {"schedule", schedule}}}};
 }
 
 struct Priced {
@@ -283,35 +335,48 @@ struct Priced {
     json spread;
 };
 
-Priced price_trip(const VehicleRates& rates, Trip trip, double miles, int stops, int minutes, Dice& dice) {
+Priced price_trip(const VehicleRates& rates, Trip trip, double miles, int stops, int minutes,
+                  Dice& dice) {
     json spread = json::array();
     double price = 0;
     if (trip == Trip::Hourly) {
         price = rates.per_hour * minutes / 60.0;
-        spread.push_back({{"hourly", true}, {"rate", cents_rounded(price)}, {"minutesQty", minutes}});
+        spread.push_back(
+            {{"hourly", true}, {"rate", cents_rounded(price)}, {"minutesQty", minutes}});
     } else {
         const double distance = std::max(0.0, miles - 10.0) * rates.per_mile;
         price = rates.base + distance + stops * rates.stop;
         spread.push_back({{"base", true}, {"rate", rates.base}});
-        spread.push_back({{"rate", cents_rounded(distance)}, {"milesQty", cents_rounded(miles)},
-                          {"ratePerMile", rates.per_mile}, {"ratePerDistanceUnit", rates.per_mile}});
+        spread.push_back({{"rate", cents_rounded(distance)},
+                          {"milesQty", cents_rounded(miles)},
+                          {"ratePerMile", rates.per_mile},
+                          {"ratePerDistanceUnit", rates.per_mile}});
     }
     price *= 1.0 + (dice.between(0, 2) == 0 ? 0.08875 : 0.0);  // some profiles charge sales tax
     return {cents_rounded(price), spread};
 }
 
-json transaction(const std::string& id, double amount, const std::string& currency, std::int64_t when, bool card,
-                 const json& merchant) {
-    json entry = {{"id", id}, {"action", "collect"}, {"amount", cents_rounded(amount)}, {"currency", currency},
-                  {"status", "SUCCESS"}, {"datetime", when},
-                  {"creator", {{"displayName", "Tovra Demo Company"}, {"email", "admin@tovra.local"}, {"role", "company-admin"}}}};
+json transaction(const std::string& id, double amount, const std::string& currency,
+                 std::int64_t when, bool card, const json& merchant) {
+    json entry = {{"id", id},
+                  {"action", "collect"},
+                  {"amount", cents_rounded(amount)},
+                  {"currency", currency},
+                  {"status", "SUCCESS"},
+                  {"datetime", when},
+                  {"creator",
+                   {{"displayName", "Tovra Demo Company"},
+                    {"email", "admin@tovra.local"},
+                    {"role", "company-admin"}}}};
     if (card) {
         entry["type"] = "stripe";
         entry["paymentMethod"] = "credit-card";
         entry["gateway"] = "stripe";
         entry["transactionId"] = "pi_demo_" + id;
-        entry["merchantId"] = merchant.is_object() ? merchant.value("id", json("demo-merchant")) : json("demo-merchant");
-        entry["merchantName"] = merchant.is_object() ? json(name_of(merchant)) : json("Demo Stripe account");
+        entry["merchantId"] = merchant.is_object() ? merchant.value("id", json("demo-merchant"))
+                                                   : json("demo-merchant");
+        entry["merchantName"] =
+            merchant.is_object() ? json(name_of(merchant)) : json("Demo Stripe account");
         entry["description"] = "Card payment";
     } else {
         entry["type"] = "cash";
@@ -324,12 +389,17 @@ json transaction(const std::string& id, double amount, const std::string& curren
 
 json driver_json(const Catalog& catalog) {
     if (catalog.drivers.empty()) {
-        return {{"uid", "demo-driver"}, {"displayName", "Dana Driver"}, {"email", "driver@tovra.local"},
-                {"phone", "+1 212 555 0199"}, {"role", "driver"}};
+        return {{"uid", "demo-driver"},
+                {"displayName", "Dana Driver"},
+                {"email", "driver@tovra.local"},
+                {"phone", "+1 212 555 0199"},
+                {"role", "driver"}};
     }
     const auto& driver = catalog.drivers.front();
-    return {{"uid", driver.value("uid", driver.value("id", json("")))}, {"displayName", name_of(driver)},
-            {"email", driver.value("email", json(""))}, {"phone", driver.value("phone", json("+1 212 555 0199"))},
+    return {{"uid", driver.value("uid", driver.value("id", json("")))},
+            {"displayName", name_of(driver)},
+            {"email", driver.value("email", json(""))},
+            {"phone", driver.value("phone", json("+1 212 555 0199"))},
             {"role", "driver"}};
 }
 
@@ -340,28 +410,36 @@ struct Generated {
 };
 
 json job_log(std::int64_t at, const char* key, const char* label) {
-    return {{"unixTimestamp", at}, {"createdAt", at}, {"type", key}, {"eventType", key}, {"eventLabel", label},
-            {"createdBy", {{"role", "driver"}}}};
+    return {{"unixTimestamp", at}, {"createdAt", at},     {"type", key},
+            {"eventType", key},    {"eventLabel", label}, {"createdBy", {{"role", "driver"}}}};
 }
 
-Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t now, bool mixed_currencies) {
+Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t now,
+                   bool mixed_currencies) {
     Generated out;
     json& rec = out.record;
     rec = json::object();
-    // Pickups spread over [now - 60 days, now + 30 days], on the quarter hour, 05:00-23:00 New York time.
+    // Pickups spread over [now - 60 days, now + 30 days], on the quarter hour, 05:00-23:00 New York
+    // time.
     const std::int64_t first_day = (now / day_seconds - 60) * day_seconds;
     const std::int64_t pickup = first_day + dice.between(0, 90) * day_seconds + (10 * 3600) +
                                 dice.between(0, 18 * 4 - 1) * 15 * 60;
     const bool past = pickup < now;
     const int roll = dice.between(0, 99);
-    const Trip trip = roll < 35 ? Trip::FromAirport : roll < 55 ? Trip::ToAirport : roll < 80 ? Trip::PointToPoint : Trip::Hourly;
+    const Trip trip = roll < 35   ? Trip::FromAirport
+                      : roll < 55 ? Trip::ToAirport
+                      : roll < 80 ? Trip::PointToPoint
+                                  : Trip::Hourly;
 
-    const json& profile = catalog.profiles[static_cast<std::size_t>(index) % catalog.profiles.size()];
+    const json& profile =
+        catalog.profiles[static_cast<std::size_t>(index) % catalog.profiles.size()];
     json profile_copy = profile;
-    if (r::text_member(profile_copy, "timeZone").empty()) profile_copy["timeZone"] = "America/New_York";
+    if (r::text_member(profile_copy, "timeZone").empty())
+        profile_copy["timeZone"] = "America/New_York";
     rec["companyProfile"] = profile_copy;
     rec["companyProfileId"] = profile.at("id");
-    const json& vehicle = catalog.vehicles[static_cast<std::size_t>(dice.between(0, static_cast<int>(catalog.vehicles.size()) - 1))];
+    const json& vehicle = catalog.vehicles[static_cast<std::size_t>(
+        dice.between(0, static_cast<int>(catalog.vehicles.size()) - 1))];
     rec["vehicleType"] = vehicle;
     rec["vehicleTypeId"] = vehicle.at("id");
     rec["jobType"] = job_and_service(catalog, trip, rec);
@@ -394,15 +472,18 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
     rec["pu"] = place_json(from);
     rec["do"] = place_json(to);
     rec["waypoints"] = waypoints;
-    rec["path"] = json::array({{{"lat", from.lat}, {"lng", from.lng}}, {{"lat", to.lat}, {"lng", to.lng}}});
+    rec["path"] =
+        json::array({{{"lat", from.lat}, {"lng", from.lng}}, {{"lat", to.lat}, {"lng", to.lng}}});
     rec["distanceMeters"] = std::llround(miles * 1609.344);
     rec["miles"] = cents_rounded(miles);
     const int minutes = trip == Trip::Hourly ? dice.between(2, 8) * 60 : 0;
     rec["minutesQty"] = trip == Trip::Hourly ? json(minutes) : json(nullptr);
     if (trip == Trip::FromAirport || trip == Trip::ToAirport) {
-        rec.update(flight_for(dice, trip == Trip::FromAirport ? from : to, pickup, trip == Trip::FromAirport));
+        rec.update(flight_for(dice, trip == Trip::FromAirport ? from : to, pickup,
+                              trip == Trip::FromAirport));
     } else {
-        for (const char* member : {"flightAirline", "flightNumber", "flightIata", "flightIcao", "flightCode", "flightPack"}) {
+        for (const char* member : {"flightAirline", "flightNumber", "flightIata", "flightIcao",
+                                   "flightCode", "flightPack"}) {
             rec[member] = nullptr;
         }
     }
@@ -419,9 +500,12 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
     std::string currency = currency_of(profile);
     if (mixed_currencies) {
         const int pick = dice.between(0, 99);
-        if (pick < 12) currency = "EUR";
-        else if (pick < 20) currency = "GBP";
-        else if (pick < 26) currency = "CAD";
+        if (pick < 12)
+            currency = "EUR";
+        else if (pick < 20)
+            currency = "GBP";
+        else if (pick < 26)
+            currency = "CAD";
     }
     const Priced priced = price_trip(rates_for(vehicle), trip, miles, stops, minutes, dice);
     const bool quote_requested = !past && dice.chance(0.04);
@@ -438,15 +522,26 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
     if (manual || quote_requested) {
         rec["rateData"] = nullptr;
         rec["ratesPack"] = nullptr;
-        json rows = json::array({{{"reference", trip == Trip::Hourly ? "Hourly service" : "Transfer"}, {"units", 1},
-                                  {"unitPrice", quote_requested ? json(nullptr) : json(priced.price)}, {"taxable", true}}});
-        rec["manualRatesPack"] = {{"rateSpread", rows}, {"roundedPrice", quote_requested ? 0.0 : priced.price}};
-        rec["manualTaxes"] = {{"saleTax", {{"enabled", false}, {"value", 0}}}, {"creditCardFee", {{"enabled", false}, {"value", 0}}}};
+        json rows =
+            json::array({{{"reference", trip == Trip::Hourly ? "Hourly service" : "Transfer"},
+                          {"units", 1},
+                          {"unitPrice", quote_requested ? json(nullptr) : json(priced.price)},
+                          {"taxable", true}}});
+        rec["manualRatesPack"] = {{"rateSpread", rows},
+                                  {"roundedPrice", quote_requested ? 0.0 : priced.price}};
+        rec["manualTaxes"] = {{"saleTax", {{"enabled", false}, {"value", 0}}},
+                              {"creditCardFee", {{"enabled", false}, {"value", 0}}}};
     } else {
-        json fare = {{"price", priced.price}, {"roundedPrice", priced.price}, {"rateSpread", priced.spread},
-                     {"distanceUnit", "mi"}, {"calculationSignature", fmt::format("demo-{}", index)},
-                     {"extras", {{"childSeat", rec["childSeat"]}, {"accessible", rec["accessible"]},
-                                 {"meetAndGreet", rec["meetAndGreet"]}, {"petFriendly", rec["petFriendly"]}}}};
+        json fare = {{"price", priced.price},
+                     {"roundedPrice", priced.price},
+                     {"rateSpread", priced.spread},
+                     {"distanceUnit", "mi"},
+                     {"calculationSignature", fmt::format("demo-{}", index)},
+                     {"extras",
+                      {{"childSeat", rec["childSeat"]},
+                       {"accessible", rec["accessible"]},
+                       {"meetAndGreet", rec["meetAndGreet"]},
+                       {"petFriendly", rec["petFriendly"]}}}};
         rec["rateData"] = fare;
         rec["ratesPack"] = fare;
         rec["manualRatesPack"] = {{"rateSpread", json::array()}, {"roundedPrice", priced.price}};
@@ -458,9 +553,13 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
     rec["requestQuote"] = quote_requested;
     rec["quoteRequest"] = quote_requested;
     rec["quoteSentAt"] = nullptr;
-    const std::string note = dice.chance(0.25) ? dice.pick(std::vector<std::string>{
-        "Client prefers a quiet ride.", "Call on arrival, do not text.", "Two large suitcases and a stroller.",
-        "Corporate account: keep the receipt.", "VIP: bottled water please."}) : "";
+    const std::string note =
+        dice.chance(0.25)
+            ? dice.pick(std::vector<std::string>{
+                  "Client prefers a quiet ride.", "Call on arrival, do not text.",
+                  "Two large suitcases and a stroller.", "Corporate account: keep the receipt.",
+                  "VIP: bottled water please."})
+            : "";
     rec["notesForAll"] = note;
     rec["notesForDriver"] = "";
     rec["notes"] = json::array({{{"type", "passenger"}, {"label", "Passenger"}, {"text", note}},
@@ -476,15 +575,20 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
     } else if (cancelled) {
         reservation_status = catalog.status("reservation", "Cancelled");
     } else if (past) {
-        reservation_status = catalog.status("reservation", dice.chance(0.04) ? "No show" : "Completed");
+        reservation_status =
+            catalog.status("reservation", dice.chance(0.04) ? "No show" : "Completed");
     } else {
-        reservation_status = catalog.status("reservation", dice.chance(0.82) ? "Confirmed" : "Pending");
+        reservation_status =
+            catalog.status("reservation", dice.chance(0.82) ? "Confirmed" : "Pending");
     }
-    rec["reservationStatus"] = reservation_status.empty() ? json(nullptr) : json(reservation_status);
+    rec["reservationStatus"] =
+        reservation_status.empty() ? json(nullptr) : json(reservation_status);
     const json driver = driver_json(catalog);
     const bool assigned = !cancelled && !quote_requested && (past || dice.chance(0.45));
     const bool offered = !assigned && !cancelled && !quote_requested && dice.chance(0.4);
-    rec["driverStatus"] = catalog.status("driver", assigned ? "Assigned" : offered ? "Offered" : "Unassigned");
+    rec["driverStatus"] = catalog.status("driver", assigned  ? "Assigned"
+                                                   : offered ? "Offered"
+                                                             : "Unassigned");
     rec["assignedDriver"] = assigned ? driver : json(nullptr);
     rec["driverAmount"] = assigned || offered ? json(cents_rounded(price * 0.6)) : json(nullptr);
     rec["offerComment"] = offered ? "Please confirm within the hour." : "";
@@ -498,28 +602,43 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
         json offer = driver;
         offer["status"] = catalog.status("driver", assigned ? "Assigned" : "Offered");
         offer["driverAmount"] = rec["driverAmount"];
-        offer["timeline"] = json::array({{{"status", catalog.status("driver", "Offered")}, {"userInCharge", driver}}});
+        offer["timeline"] = json::array(
+            {{{"status", catalog.status("driver", "Offered")}, {"userInCharge", driver}}});
         if (assigned) {
-            offer["timeline"].push_back({{"status", catalog.status("driver", "Accepted")}, {"userInCharge", driver}});
-            offer["timeline"].push_back({{"status", catalog.status("driver", "Assigned")}, {"userInCharge", driver}});
+            offer["timeline"].push_back(
+                {{"status", catalog.status("driver", "Accepted")}, {"userInCharge", driver}});
+            offer["timeline"].push_back(
+                {{"status", catalog.status("driver", "Assigned")}, {"userInCharge", driver}});
         }
         out.offers.emplace_back(r::new_document_id(), offer);
     }
 
     // Bookkeeping times: booked 1 to 20 days ahead, never after the seeding instant.
-    const std::int64_t created = std::min(now - 3600, pickup - dice.between(1, 20) * day_seconds + dice.between(0, 600) * 60);
+    const std::int64_t created = std::min(
+        now - 3600, pickup - dice.between(1, 20) * day_seconds + dice.between(0, 600) * 60);
     rec["createdAt"] = created;
     rec["updatedAt"] = std::min(now, std::max(created, past ? pickup + 2 * 3600 : created));
-    out.job_logs.emplace_back(r::new_document_id(), json{{"unixTimestamp", created}, {"createdAt", created},
-                                                         {"type", "reservationCreated"}, {"eventType", "reservationCreated"},
-                                                         {"eventLabel", "Reservation created"},
-                                                         {"createdBy", {{"email", "admin@tovra.local"}, {"role", "company-admin"}}}});
+    out.job_logs.emplace_back(
+        r::new_document_id(),
+        json{{"unixTimestamp", created},
+             {"createdAt", created},
+             {"type", "reservationCreated"},
+             {"eventType", "reservationCreated"},
+             {"eventLabel", "Reservation created"},
+             {"createdBy", {{"email", "admin@tovra.local"}, {"role", "company-admin"}}}});
     if (past && assigned) {
-        out.job_logs.emplace_back(r::new_document_id(), job_log(pickup - 40 * 60, "atIamyJfP8XDbTfNuPNP", "On the way"));
-        out.job_logs.emplace_back(r::new_document_id(), job_log(pickup - 5 * 60, "ppoEFhV1VL98AQhUBInf", "On location"));
-        out.job_logs.emplace_back(r::new_document_id(), job_log(pickup + 4 * 60, "GyMszTAcBIYXgbsv3eLQ", "Passenger on board"));
-        const std::int64_t minutes_driven = trip == Trip::Hourly ? minutes : static_cast<int>(miles * 2.4) + 10;
-        out.job_logs.emplace_back(r::new_document_id(), job_log(pickup + minutes_driven * 60, "EjzXPazPlo7b2WO1LvdH", "Dropped off"));
+        out.job_logs.emplace_back(r::new_document_id(),
+                                  job_log(pickup - 40 * 60, "atIamyJfP8XDbTfNuPNP", "On the way"));
+        out.job_logs.emplace_back(r::new_document_id(),
+                                  job_log(pickup - 5 * 60, "ppoEFhV1VL98AQhUBInf", "On location"));
+        out.job_logs.emplace_back(
+            r::new_document_id(),
+            job_log(pickup + 4 * 60, "GyMszTAcBIYXgbsv3eLQ", "Passenger on board"));
+        const std::int64_t minutes_driven =
+            trip == Trip::Hourly ? minutes : static_cast<int>(miles * 2.4) + 10;
+        out.job_logs.emplace_back(
+            r::new_document_id(),
+            job_log(pickup + minutes_driven * 60, "EjzXPazPlo7b2WO1LvdH", "Dropped off"));
     }
 
     // Payments: most completed trips are paid, some partly, some refunded; cancelled ones may
@@ -532,24 +651,37 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
         if (cancelled) {
             if (kind < 35) {
                 const double deposit = cents_rounded(price * 0.3);
-                transactions.push_back(transaction(r::new_document_id(), deposit, currency, paid_at, true, merchant));
-                json refund = {{"id", r::new_document_id()}, {"action", "refund"}, {"type", "refund"},
-                               {"amount", deposit}, {"currency", currency}, {"status", "SUCCESS"},
-                               {"refundedId", transactions[0]["id"]}, {"datetime", std::min(now - 30, paid_at + 3 * day_seconds)},
+                transactions.push_back(
+                    transaction(r::new_document_id(), deposit, currency, paid_at, true, merchant));
+                json refund = {{"id", r::new_document_id()},
+                               {"action", "refund"},
+                               {"type", "refund"},
+                               {"amount", deposit},
+                               {"currency", currency},
+                               {"status", "SUCCESS"},
+                               {"refundedId", transactions[0]["id"]},
+                               {"datetime", std::min(now - 30, paid_at + 3 * day_seconds)},
                                {"description", "Deposit refunded after cancellation"}};
                 transactions.push_back(refund);
             }
         } else if (past ? kind < 70 : kind < 35) {
-            transactions.push_back(transaction(r::new_document_id(), price, currency, paid_at, card, merchant));
+            transactions.push_back(
+                transaction(r::new_document_id(), price, currency, paid_at, card, merchant));
             if (past && dice.chance(0.08)) {  // a partial refund for a late pickup
                 const double back = cents_rounded(price * 0.2);
-                transactions.push_back({{"id", r::new_document_id()}, {"action", "refund"}, {"type", "refund"},
-                                        {"amount", back}, {"currency", currency}, {"status", "SUCCESS"},
-                                        {"refundedId", transactions[0]["id"]}, {"datetime", std::min(now - 30, pickup + day_seconds)},
+                transactions.push_back({{"id", r::new_document_id()},
+                                        {"action", "refund"},
+                                        {"type", "refund"},
+                                        {"amount", back},
+                                        {"currency", currency},
+                                        {"status", "SUCCESS"},
+                                        {"refundedId", transactions[0]["id"]},
+                                        {"datetime", std::min(now - 30, pickup + day_seconds)},
                                         {"description", "Partial refund: late pickup"}});
             }
         } else if (past ? kind < 85 : kind < 50) {
-            transactions.push_back(transaction(r::new_document_id(), cents_rounded(price * 0.4), currency, paid_at, card, merchant));
+            transactions.push_back(transaction(r::new_document_id(), cents_rounded(price * 0.4),
+                                               currency, paid_at, card, merchant));
         }
     }
     rec["transactions"] = transactions;
@@ -562,7 +694,8 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
 
 }  // namespace
 
-tl::expected<SeededReservations, std::string> seed_reservations(store::Database& database, firestore::Engine& engine,
+tl::expected<SeededReservations, std::string> seed_reservations(store::Database& database,
+                                                                firestore::Engine& engine,
                                                                 const std::string& company_uid,
                                                                 std::int64_t now_seconds) {
     Catalog catalog = read_catalog(engine, company_uid);
@@ -575,10 +708,12 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
     // Seeded from the day, so reseeding on the same day gives the same trips.
     Dice dice(static_cast<std::uint32_t>(now_seconds / day_seconds));
     std::vector<Generated> trips;
-    for (int i = 0; i < reservation_count; ++i) trips.push_back(generate(catalog, dice, i, now_seconds, mixed_currencies));
+    for (int i = 0; i < reservation_count; ++i)
+        trips.push_back(generate(catalog, dice, i, now_seconds, mixed_currencies));
     // Numbers follow booking order, as the company API would have given them.
     std::stable_sort(trips.begin(), trips.end(), [](const Generated& a, const Generated& b) {
-        return a.record["createdAt"].get<std::int64_t>() < b.record["createdAt"].get<std::int64_t>();
+        return a.record["createdAt"].get<std::int64_t>() <
+               b.record["createdAt"].get<std::int64_t>();
     });
 
     SeededReservations seeded;
@@ -588,14 +723,16 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
     if (!has_profiles) {
         json profile = catalog.profiles.front();
         profile.erase("id");
-        writes.push_back(firestore::set_write(
-            "users/" + company_uid + "/company-profiles/" + catalog.profiles.front()["id"].get<std::string>(),
-            firestore::plain_to_fields(profile)));
+        writes.push_back(firestore::set_write("users/" + company_uid + "/company-profiles/" +
+                                                  catalog.profiles.front()["id"].get<std::string>(),
+                                              firestore::plain_to_fields(profile)));
     }
     auto flush = [&]() -> tl::expected<void, std::string> {
         if (writes.empty()) return {};
         auto committed = engine.commit(std::exchange(writes, {}), firestore::Caller::server_side());
-        if (!committed) return tl::unexpected(fmt::format("Unable to write the demo reservations: {}", committed.error().message));
+        if (!committed)
+            return tl::unexpected(fmt::format("Unable to write the demo reservations: {}",
+                                              committed.error().message));
         return {};
     };
     for (auto& trip : trips) {
@@ -609,13 +746,16 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
         const std::string path = r::reservation_path(company_uid, id);
         writes.push_back(firestore::set_write(path, r::reservation_fields(record)));
         for (auto& [offer_id, offer] : trip.offers) {
-            writes.push_back(firestore::set_write(path + "/offers/" + offer_id, firestore::plain_to_fields(offer)));
+            writes.push_back(firestore::set_write(path + "/offers/" + offer_id,
+                                                  firestore::plain_to_fields(offer)));
         }
         for (auto& [log_id, log] : trip.job_logs) {
-            writes.push_back(firestore::set_write(path + "/job-logs/" + log_id, r::reservation_fields(log)));
+            writes.push_back(
+                firestore::set_write(path + "/job-logs/" + log_id, r::reservation_fields(log)));
         }
         ++seeded.reservations;
-        if (r::same_name(r::text_member(record, "reservationStatus"), catalog.status("reservation", "Cancelled")) &&
+        if (r::same_name(r::text_member(record, "reservationStatus"),
+                         catalog.status("reservation", "Cancelled")) &&
             !catalog.status("reservation", "Cancelled").empty()) {
             ++seeded.cancelled;
         }

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "firestore/documents.hpp"
@@ -23,7 +22,8 @@ struct SeededReservations {
 // Writes the reservations of the company account `company_uid`, numbered through the same
 // sequence the company API uses. `now_seconds` is the seeding instant; trips fall from 60 days
 // before to 30 days after it. The same inputs always give the same reservations.
-tl::expected<SeededReservations, std::string> seed_reservations(store::Database& database, firestore::Engine& engine,
+tl::expected<SeededReservations, std::string> seed_reservations(store::Database& database,
+                                                                firestore::Engine& engine,
                                                                 const std::string& company_uid,
                                                                 std::int64_t now_seconds);
 

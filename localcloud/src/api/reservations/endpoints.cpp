@@ -1,9 +1,9 @@
 #include "api/reservations/endpoints.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "api/reservations/list_filter.hpp"
 #include "api/reservations/mails.hpp"
@@ -17,21 +17,34 @@ namespace lc::api::reservations {
 
 namespace {
 
-constexpr std::string_view unavailable_message = "This reservation no longer exists or is unavailable to this company.";
+constexpr std::string_view unavailable_message =
+    "This reservation no longer exists or is unavailable to this company.";
 constexpr std::size_t max_note_length = 1000;
 
 // Members only the server writes; an update keeps the stored values whatever the body says.
-const std::vector<std::string_view> server_owned_members = {
-    "readableId", "createdAt", "userReservationTenantUid", "ownerUserId", "transactions",
-    "dispatchingBaseSnapshot", "tlcAssignmentSnapshot", "tlcTripEvents", "directAssignmentPreviousState",
-    "acceptedOffers", "offeredCommunities", "flashAssignment", "commercialPartnerMirror", "autoBookingRequest",
-    "duration"};
+const std::vector<std::string_view> server_owned_members = {"readableId",
+                                                            "createdAt",
+                                                            "userReservationTenantUid",
+                                                            "ownerUserId",
+                                                            "transactions",
+                                                            "dispatchingBaseSnapshot",
+                                                            "tlcAssignmentSnapshot",
+                                                            "tlcTripEvents",
+                                                            "directAssignmentPreviousState",
+                                                            "acceptedOffers",
+                                                            "offeredCommunities",
+                                                            "flashAssignment",
+                                                            "commercialPartnerMirror",
+                                                            "autoBookingRequest",
+                                                            "duration"};
 
 using Engine = firestore::Engine;
 
 tl::expected<Engine*, ApiError> engine_of(Context& context) {
     auto* engine = context.services.find<Engine>();
-    if (engine == nullptr) return tl::unexpected(ApiError{503, "The document store is not running; restart the local cloud"});
+    if (engine == nullptr)
+        return tl::unexpected(
+            ApiError{503, "The document store is not running; restart the local cloud"});
     return engine;
 }
 
@@ -39,12 +52,15 @@ Actor actor_of(const Context& context) {
     const auto& claims = context.principal.claims;
     std::string role;
     for (const char* name : {"activeRole", "role"}) {
-        if (auto it = claims.find(name); role.empty() && it != claims.end() && it->is_string()) role = *it;
+        if (auto it = claims.find(name); role.empty() && it != claims.end() && it->is_string())
+            role = *it;
     }
     return {context.principal.uid, context.principal.email, role};
 }
 
-ApiError conflict(std::string message) { return ApiError{409, std::move(message)}; }
+ApiError conflict(std::string message) {
+    return ApiError{409, std::move(message)};
+}
 ApiError server_failure(std::string_view what, std::string_view why) {
     return ApiError{500, fmt::format("{}: {}", what, why)};
 }
@@ -54,7 +70,8 @@ std::string number_or_id(const nlohmann::json& reservation) {
     return number.empty() ? text_member(reservation, "id") : number;
 }
 
-tl::expected<nlohmann::json, ApiError> stored_reservation(const Engine& engine, const Context& context) {
+tl::expected<nlohmann::json, ApiError> stored_reservation(const Engine& engine,
+                                                          const Context& context) {
     auto stored = load_reservation(engine, context.principal.uid, context.param("id"));
     if (!stored) return tl::unexpected(not_found(std::string(unavailable_message)));
     return *stored;
@@ -62,26 +79,33 @@ tl::expected<nlohmann::json, ApiError> stored_reservation(const Engine& engine, 
 
 tl::expected<void, ApiError> commit(Engine& engine, std::vector<firestore::Write> writes) {
     auto committed = engine.commit(std::move(writes), firestore::Caller::server_side());
-    if (!committed) return tl::unexpected(server_failure("Unable to save the reservation", committed.error().message));
+    if (!committed)
+        return tl::unexpected(
+            server_failure("Unable to save the reservation", committed.error().message));
     return {};
 }
 
 // Mails are logged after the reservation is saved; a failure to log one must not turn a saved
 // reservation into a reported failure.
 void send_mails(Context& context, std::string_view reservation_id, const std::vector<Mail>& mails) {
-    auto recorded = record_mails(context.services.database, context.services.project_id, context.principal.uid,
-                                 reservation_id, mails, now_seconds());
-    if (!recorded) context.services.log.error(fmt::format("[reservations] mail log failed: {}", recorded.error()));
+    auto recorded = record_mails(context.services.database, context.services.project_id,
+                                 context.principal.uid, reservation_id, mails, now_seconds());
+    if (!recorded)
+        context.services.log.error(
+            fmt::format("[reservations] mail log failed: {}", recorded.error()));
 }
 
 // The record's essentials, with messages that say what to fill in.
 tl::expected<nlohmann::json, ApiError> checked_profile(const Engine& engine, const Context& context,
                                                        const nlohmann::json& record) {
     const std::string profile_id = company_profile_id_of(record);
-    if (profile_id.empty()) return tl::unexpected(bad_request("Choose the company profile of the reservation"));
-    auto profile = load_tenant_document(engine, context.principal.uid, "company-profiles", profile_id);
+    if (profile_id.empty())
+        return tl::unexpected(bad_request("Choose the company profile of the reservation"));
+    auto profile =
+        load_tenant_document(engine, context.principal.uid, "company-profiles", profile_id);
     if (!profile) {
-        return tl::unexpected(bad_request(fmt::format("The company profile \"{}\" does not belong to this company", profile_id)));
+        return tl::unexpected(bad_request(
+            fmt::format("The company profile \"{}\" does not belong to this company", profile_id)));
     }
     return *profile;
 }
@@ -92,7 +116,8 @@ tl::expected<void, ApiError> check_essentials(const nlohmann::json& record, bool
     }
     for (const auto& [member, label] : {std::pair{"pu", "pickup"}, std::pair{"do", "drop-off"}}) {
         if (!record.contains(member) || place_text(record[member]).empty()) {
-            return tl::unexpected(bad_request(fmt::format("Enter the {} address (\"{}\")", label, member)));
+            return tl::unexpected(
+                bad_request(fmt::format("Enter the {} address (\"{}\")", label, member)));
         }
     }
     std::string vehicle = text_member(record, "vehicleTypeId");
@@ -100,7 +125,8 @@ tl::expected<void, ApiError> check_essentials(const nlohmann::json& record, bool
         const auto& type = record["vehicleType"];
         vehicle = type.is_string() ? type.get<std::string>() : text_member(type, "id");
     }
-    if (vehicle.empty()) return tl::unexpected(bad_request("Choose the vehicle type (\"vehicleTypeId\")"));
+    if (vehicle.empty())
+        return tl::unexpected(bad_request("Choose the vehicle type (\"vehicleTypeId\")"));
     if (!quote && text_member(record, "reservationStatus").empty()) {
         return tl::unexpected(bad_request("Choose the reservation status (\"reservationStatus\")"));
     }
@@ -109,35 +135,41 @@ tl::expected<void, ApiError> check_essentials(const nlohmann::json& record, bool
 
 bool same_person(const nlohmann::json& a, const nlohmann::json& b) {
     for (const char* member : {"firstName", "lastName", "email"}) {
-        if (lower_ascii(text_member(a, member)) != lower_ascii(text_member(b, member))) return false;
+        if (lower_ascii(text_member(a, member)) != lower_ascii(text_member(b, member)))
+            return false;
     }
     return true;
 }
 
 // A client sent with `new: true` becomes a client document with its passengers; the record
 // then names the stored client and passengers by id.
-void create_sent_client(nlohmann::json& record, std::vector<firestore::Write>& writes, std::string_view uid,
-                        std::int64_t now) {
+void create_sent_client(nlohmann::json& record, std::vector<firestore::Write>& writes,
+                        std::string_view uid, std::int64_t now) {
     auto client = record.find("client");
-    if (client == record.end() || !client->is_object() || client->value("new", false) != true) return;
+    if (client == record.end() || !client->is_object() || client->value("new", false) != true)
+        return;
     const std::string client_id = new_document_id();
     nlohmann::json stored = nlohmann::json::object();
-    for (const char* member : {"type", "name", "firstName", "lastName", "companyName", "email", "phone", "additionalPhone"}) {
+    for (const char* member : {"type", "name", "firstName", "lastName", "companyName", "email",
+                               "phone", "additionalPhone"}) {
         if (client->contains(member)) stored[member] = (*client)[member];
     }
     if (text_member(stored, "name").empty()) {
-        stored["name"] = trimmed(text_member(stored, "firstName") + " " + text_member(stored, "lastName"));
+        stored["name"] =
+            trimmed(text_member(stored, "firstName") + " " + text_member(stored, "lastName"));
     }
     if (!stored.contains("type")) stored["type"] = "individual";
     auto fields = firestore::plain_to_fields(stored);
     fields["createdAt"] = firestore::timestamp_value({now, 0});
-    writes.push_back(firestore::set_write(fmt::format("users/{}/clients/{}", uid, client_id), std::move(fields)));
+    writes.push_back(firestore::set_write(fmt::format("users/{}/clients/{}", uid, client_id),
+                                          std::move(fields)));
 
     std::vector<nlohmann::json> created;
     for (auto passenger : client->value("passengers", nlohmann::json::array())) {
         if (!passenger.is_object() || passenger.value("guest", false) == true) continue;
         passenger.erase("key");
-        const std::string passenger_id = new_document_id();  // a new client's passengers are new too
+        const std::string passenger_id =
+            new_document_id();  // a new client's passengers are new too
         passenger.erase("id");
         writes.push_back(firestore::set_write(
             fmt::format("users/{}/clients/{}/passengers/{}", uid, client_id, passenger_id),
@@ -147,7 +179,8 @@ void create_sent_client(nlohmann::json& record, std::vector<firestore::Write>& w
     }
     stored["id"] = client_id;
     record["client"] = stored;
-    if (auto passengers = record.find("passengers"); passengers != record.end() && passengers->is_array()) {
+    if (auto passengers = record.find("passengers");
+        passengers != record.end() && passengers->is_array()) {
         for (auto& entry : *passengers) {
             if (!entry.is_object() || entry.value("guest", false) == true) continue;
             for (const auto& made : created) {
@@ -163,7 +196,8 @@ void create_sent_client(nlohmann::json& record, std::vector<firestore::Write>& w
 }
 
 void mark_quote_sent(const Engine& engine, nlohmann::json& record, std::int64_t now) {
-    record["reservationStatus"] = status_id(engine, "reservation", {"Quoted"}).value_or("Eni0aM7IqPYqG7ZYCPBn");
+    record["reservationStatus"] =
+        status_id(engine, "reservation", {"Quoted"}).value_or("Eni0aM7IqPYqG7ZYCPBn");
     record["requestQuote"] = true;
     record["quoteRequest"] = false;
     record["quoteSentAt"] = now * 1000;
@@ -184,8 +218,8 @@ void refresh_payment_status(const Engine& engine, nlohmann::json& record) {
 
 // The payment collected together with a new reservation. The local cloud has no card gateway:
 // a collection is recorded as successful.
-tl::expected<void, ApiError> record_collection(const Engine& engine, const Context& context, nlohmann::json& record,
-                                               std::int64_t now) {
+tl::expected<void, ApiError> record_collection(const Engine& engine, const Context& context,
+                                               nlohmann::json& record, std::int64_t now) {
     auto transaction = context.body.value("transaction", nlohmann::json::object());
     if (!transaction.is_object() || transaction.empty()) return {};
     auto amount = required_number(transaction, "amount");
@@ -197,7 +231,8 @@ tl::expected<void, ApiError> record_collection(const Engine& engine, const Conte
     entry["action"] = "collect";
     entry["status"] = "SUCCESS";
     entry["datetime"] = now;
-    if (payment_data.is_object() && payment_data.contains("merchantAccount")) entry["merchantId"] = payment_data["merchantAccount"];
+    if (payment_data.is_object() && payment_data.contains("merchantAccount"))
+        entry["merchantId"] = payment_data["merchantAccount"];
     if (context.body.contains("creator")) entry["creator"] = context.body["creator"];
     record["transactions"] = nlohmann::json::array({entry});
     refresh_payment_status(engine, record);
@@ -211,8 +246,10 @@ void add_dispatching_base(nlohmann::json& record, const nlohmann::json& profile,
     if (license.empty()) license = text_member(claim, "licenseNumber");
     std::string legal = text_member(claim, "legalBusinessName");
     if (legal.empty()) legal = text_member(profile, "name");
-    record["dispatchingBaseSnapshot"] = {{"baseLicenseNumber", license}, {"legalBusinessName", legal},
-                                         {"companyProfileId", text_member(profile, "id")}, {"capturedAt", now}};
+    record["dispatchingBaseSnapshot"] = {{"baseLicenseNumber", license},
+                                         {"legalBusinessName", legal},
+                                         {"companyProfileId", text_member(profile, "id")},
+                                         {"capturedAt", now}};
 }
 
 // A copy starts its own life: no dispatch, no trip progress and no payments.
@@ -224,14 +261,16 @@ void reset_duplicate(const Engine& engine, nlohmann::json& record) {
     record["directAssignment"] = false;
     record["acceptedOffers"] = 0;
     record["tripStatus"] = nullptr;
-    for (const char* member : {"flashAssignment", "tlcAssignmentSnapshot", "directAssignmentPreviousState", "driver",
-                               "offerAssigned", "tlcTripEvents"}) {
+    for (const char* member :
+         {"flashAssignment", "tlcAssignmentSnapshot", "directAssignmentPreviousState", "driver",
+          "offerAssigned", "tlcTripEvents"}) {
         record.erase(member);
     }
 }
 
 Reply create_reservation(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     auto sent = required_object(context.body, "reservation");
     if (!sent) return tl::unexpected(sent.error());
     auto collect = optional_bool(context.body, "collect");
@@ -249,7 +288,8 @@ Reply create_reservation(Context& context) {
 
     const std::string& uid = context.principal.uid;
     auto number = next_reservation_number(context.services.database, uid);
-    if (!number) return tl::unexpected(server_failure("Unable to number the reservation", number.error()));
+    if (!number)
+        return tl::unexpected(server_failure("Unable to number the reservation", number.error()));
     const std::int64_t now = now_seconds();
     const std::string id = new_document_id();
     nlohmann::json record = *sent;
@@ -279,8 +319,10 @@ Reply create_reservation(Context& context) {
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
     add_change_records(writes, uid, id, record["readableId"], "reservation",
                        duplicate ? "reservationDuplicated" : "reservationCreated",
-                       duplicate ? "Reservation duplicated" : "Reservation created", actor_of(context), now);
-    if (auto saved = commit(**engine, std::move(writes)); !saved) return tl::unexpected(saved.error());
+                       duplicate ? "Reservation duplicated" : "Reservation created",
+                       actor_of(context), now);
+    if (auto saved = commit(**engine, std::move(writes)); !saved)
+        return tl::unexpected(saved.error());
     if (quote->value_or(false)) send_mails(context, id, quotation_mails(record));
     record["id"] = id;
     return ok({{"id", id}, {"readableId", *number}, {"reservation", record}});
@@ -304,7 +346,8 @@ nlohmann::json merged_record(const nlohmann::json& stored, const nlohmann::json&
 }
 
 Reply update_reservation(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     auto sent = required_object(context.body, "reservation");
     if (!sent) return tl::unexpected(sent.error());
     auto notify = optional_bool(context.body, "sendNotifications");
@@ -318,9 +361,11 @@ Reply update_reservation(Context& context) {
 
     nlohmann::json record = merged_record(*stored, *sent);
     if (company_profile_id_of(record) != company_profile_id_of(*stored)) {
-        if (auto profile = checked_profile(**engine, context, record); !profile) return tl::unexpected(profile.error());
+        if (auto profile = checked_profile(**engine, context, record); !profile)
+            return tl::unexpected(profile.error());
     }
-    if (auto essentials = check_essentials(record, true); !essentials) return tl::unexpected(essentials.error());
+    if (auto essentials = check_essentials(record, true); !essentials)
+        return tl::unexpected(essentials.error());
     const std::string& uid = context.principal.uid;
     const std::string id = stored->at("id");
     const std::int64_t now = now_seconds();
@@ -331,7 +376,8 @@ Reply update_reservation(Context& context) {
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
     add_change_records(writes, uid, id, record.value("readableId", nlohmann::json()), "reservation",
                        "reservationUpdated", "Reservation updated", actor_of(context), now);
-    if (auto saved = commit(**engine, std::move(writes)); !saved) return tl::unexpected(saved.error());
+    if (auto saved = commit(**engine, std::move(writes)); !saved)
+        return tl::unexpected(saved.error());
     std::vector<Mail> mails;
     if (notify->value_or(false) && !quote->value_or(false)) mails = update_mails(*stored, record);
     if (quote->value_or(false)) mails = quotation_mails(record);
@@ -340,7 +386,8 @@ Reply update_reservation(Context& context) {
 }
 
 Reply preview_update(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     auto id = required_string(context.body, "reservationId");
     auto sent = required_object(context.body, "reservation");
     if (!id) return tl::unexpected(id.error());
@@ -350,26 +397,31 @@ Reply preview_update(Context& context) {
     auto stored = load_reservation(**engine, context.principal.uid, *id);
     if (!stored) return tl::unexpected(not_found(std::string(unavailable_message)));
     nlohmann::json mails = nlohmann::json::array();
-    for (const auto& mail : update_mails(*stored, merged_record(*stored, *sent))) mails.push_back(mail.preview());
+    for (const auto& mail : update_mails(*stored, merged_record(*stored, *sent)))
+        mails.push_back(mail.preview());
     return ok({{"mails", mails}});
 }
 
 Reply cancel_reservation(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members, {"ownerUid"}); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members, {"ownerUid"}); !tenant)
+        return tl::unexpected(tenant.error());
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
     auto stored = stored_reservation(**engine, context);
     if (!stored) return tl::unexpected(stored.error());
     const std::string number = number_or_id(*stored);
     if (company_profile_id_of(*stored) != context.param("companyProfileId")) {
-        return tl::unexpected(conflict(fmt::format("Reservation #{} does not belong to that company profile", number)));
+        return tl::unexpected(conflict(
+            fmt::format("Reservation #{} does not belong to that company profile", number)));
     }
     if (client_id_of(*stored) != context.param("clientId")) {
-        return tl::unexpected(conflict(fmt::format("Reservation #{} does not belong to that client", number)));
+        return tl::unexpected(
+            conflict(fmt::format("Reservation #{} does not belong to that client", number)));
     }
     auto cancelled = status_id(**engine, "reservation", {"Cancelled", "Canceled"});
     if (!cancelled) {
-        return tl::unexpected(conflict("No reservation status is named \"Cancelled\"; add it to the statuses first"));
+        return tl::unexpected(
+            conflict("No reservation status is named \"Cancelled\"; add it to the statuses first"));
     }
     nlohmann::json record = *stored;
     if (text_member(record, "reservationStatus") != *cancelled) {
@@ -378,25 +430,30 @@ Reply cancel_reservation(Context& context) {
         record["reservationStatus"] = *cancelled;
         record["updatedAt"] = now;
         std::vector<firestore::Write> writes;
-        writes.push_back(firestore::set_write(reservation_path(uid, record["id"].get<std::string>()), reservation_fields(record)));
-        add_change_records(writes, uid, record["id"].get<std::string>(), record.value("readableId", nlohmann::json()),
-                           "reservation", "reservationCancelled", "Reservation cancelled", actor_of(context), now);
-        if (auto saved = commit(**engine, std::move(writes)); !saved) return tl::unexpected(saved.error());
+        writes.push_back(firestore::set_write(
+            reservation_path(uid, record["id"].get<std::string>()), reservation_fields(record)));
+        add_change_records(writes, uid, record["id"].get<std::string>(),
+                           record.value("readableId", nlohmann::json()), "reservation",
+                           "reservationCancelled", "Reservation cancelled", actor_of(context), now);
+        if (auto saved = commit(**engine, std::move(writes)); !saved)
+            return tl::unexpected(saved.error());
         send_mails(context, record["id"].get<std::string>(), cancellation_mails(record));
     }
     return ok({{"reservationStatus", *cancelled}, {"reservation", record}});
 }
 
 Reply delete_reservation(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
     auto stored = stored_reservation(**engine, context);
     if (!stored) return tl::unexpected(stored.error());
     if (net_paid_cents(stored->value("transactions", nlohmann::json::array())) > 0) {
-        return tl::unexpected(conflict(fmt::format(
-            "Reservation #{} is paid or partially paid and cannot be deleted. Refund its payments or cancel it instead.",
-            number_or_id(*stored))));
+        return tl::unexpected(
+            conflict(fmt::format("Reservation #{} is paid or partially paid and cannot be deleted. "
+                                 "Refund its payments or cancel it instead.",
+                                 number_or_id(*stored))));
     }
     const std::string& uid = context.principal.uid;
     const std::string id = stored->at("id");
@@ -405,37 +462,48 @@ Reply delete_reservation(Context& context) {
     // logs behind a reservation that is already gone.
     std::vector<firestore::Write> writes;
     for (const char* collection : {"offers", "job-logs"}) {
-        for (const auto& child : load_collection(**engine, fmt::format("{}/{}", path, collection))) {
-            writes.push_back(firestore::delete_write(fmt::format("{}/{}/{}", path, collection, child["id"].get<std::string>())));
+        for (const auto& child :
+             load_collection(**engine, fmt::format("{}/{}", path, collection))) {
+            writes.push_back(firestore::delete_write(
+                fmt::format("{}/{}/{}", path, collection, child["id"].get<std::string>())));
             if (writes.size() == 400) {
-                if (auto saved = commit(**engine, std::exchange(writes, {})); !saved) return tl::unexpected(saved.error());
+                if (auto saved = commit(**engine, std::exchange(writes, {})); !saved)
+                    return tl::unexpected(saved.error());
             }
         }
     }
     writes.push_back(firestore::delete_write(path));
-    add_change_notice(writes, uid, id, stored->value("readableId", nlohmann::json()), "reservation", now_seconds());
-    if (auto saved = commit(**engine, std::move(writes)); !saved) return tl::unexpected(saved.error());
+    add_change_notice(writes, uid, id, stored->value("readableId", nlohmann::json()), "reservation",
+                      now_seconds());
+    if (auto saved = commit(**engine, std::move(writes)); !saved)
+        return tl::unexpected(saved.error());
     return ok({{"id", id}, {"deleted", true}});
 }
 
 Reply list_mails(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
     auto stored = stored_reservation(**engine, context);
     if (!stored) return tl::unexpected(stored.error());
-    auto mails = logged_mails(context.services.database, context.principal.uid, stored->at("id").get<std::string>());
-    if (!mails) return tl::unexpected(server_failure("Unable to read the reservation's e-mails", mails.error()));
+    auto mails = logged_mails(context.services.database, context.principal.uid,
+                              stored->at("id").get<std::string>());
+    if (!mails)
+        return tl::unexpected(
+            server_failure("Unable to read the reservation's e-mails", mails.error()));
     return ok({{"mails", *mails}});
 }
 
 nlohmann::json actions_of(const Engine& engine, const nlohmann::json& reservation) {
-    return notification_actions(reservation, payment_label(reservation).value_or(""),
-                                status_name(engine, text_member(reservation, "reservationStatus")).value_or(""));
+    return notification_actions(
+        reservation, payment_label(reservation).value_or(""),
+        status_name(engine, text_member(reservation, "reservationStatus")).value_or(""));
 }
 
 Reply list_notification_actions(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
     auto stored = stored_reservation(**engine, context);
@@ -452,10 +520,13 @@ struct NotificationRequest {
 };
 
 tl::expected<NotificationRequest, ApiError> notification_request(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     auto kind = required_string(context.body, "type");
     if (!kind) return tl::unexpected(kind.error());
-    if (!is_notification_kind(*kind)) return tl::unexpected(bad_request(fmt::format("Unknown e-mail notification \"{}\"", *kind)));
+    if (!is_notification_kind(*kind))
+        return tl::unexpected(
+            bad_request(fmt::format("Unknown e-mail notification \"{}\"", *kind)));
     auto note = optional_string(context.body, "note");
     auto additional = optional_string(context.body, "additionalEmail");
     if (!note) return tl::unexpected(note.error());
@@ -464,10 +535,13 @@ tl::expected<NotificationRequest, ApiError> notification_request(Context& contex
     request.kind = *kind;
     request.note = trimmed(note->value_or(""));
     if (request.note.size() > max_note_length) {
-        return tl::unexpected(bad_request(fmt::format("The note is longer than {} characters", max_note_length)));
+        return tl::unexpected(
+            bad_request(fmt::format("The note is longer than {} characters", max_note_length)));
     }
     if (auto address = trimmed(additional->value_or("")); !address.empty()) {
-        if (!auth::looks_like_email(address)) return tl::unexpected(bad_request(fmt::format("\"{}\" is not an e-mail address", address)));
+        if (!auth::looks_like_email(address))
+            return tl::unexpected(
+                bad_request(fmt::format("\"{}\" is not an e-mail address", address)));
         request.additional = Recipient{"additional", "Additional recipient", address};
     }
     auto engine = engine_of(context);
@@ -476,7 +550,8 @@ tl::expected<NotificationRequest, ApiError> notification_request(Context& contex
     if (!stored) return tl::unexpected(stored.error());
     for (const auto& action : actions_of(**engine, *stored)) {
         if (action["key"] == request.kind && action["available"] == false) {
-            return tl::unexpected(conflict(action.value("unavailableReason", "This e-mail is not available")));
+            return tl::unexpected(
+                conflict(action.value("unavailableReason", "This e-mail is not available")));
         }
     }
     request.reservation = std::move(*stored);
@@ -486,7 +561,8 @@ tl::expected<NotificationRequest, ApiError> notification_request(Context& contex
 
 // The additional address gets the mail written for the chosen template recipient (the first
 // recipient when none is named).
-std::optional<Mail> additional_mail(const NotificationRequest& request, const std::string& template_key) {
+std::optional<Mail> additional_mail(const NotificationRequest& request,
+                                    const std::string& template_key) {
     if (!request.additional) return std::nullopt;
     Mail mail = compose_mail(request.kind, request.reservation, *request.additional, request.note);
     for (const auto& recipient : request.recipients) {
@@ -504,9 +580,11 @@ Reply preview_notification(Context& context) {
     if (!request) return tl::unexpected(request.error());
     nlohmann::json mails = nlohmann::json::array();
     for (const auto& recipient : request->recipients) {
-        mails.push_back(compose_mail(request->kind, request->reservation, recipient, request->note).preview());
+        mails.push_back(
+            compose_mail(request->kind, request->reservation, recipient, request->note).preview());
     }
-    if (auto extra = additional_mail(*request, text_member(context.body, "additionalTemplateRecipientKey"))) {
+    if (auto extra = additional_mail(*request,
+                                     text_member(context.body, "additionalTemplateRecipientKey"))) {
         mails.push_back(extra->preview());
     }
     return ok({{"mails", mails}});
@@ -516,52 +594,64 @@ Reply send_notification(Context& context) {
     auto request = notification_request(context);
     if (!request) return tl::unexpected(request.error());
     const auto selected = context.body.value("selectedRecipientKeys", nlohmann::json::array());
-    if (!selected.is_array()) return tl::unexpected(bad_request("\"selectedRecipientKeys\" must be a list of texts"));
+    if (!selected.is_array())
+        return tl::unexpected(bad_request("\"selectedRecipientKeys\" must be a list of texts"));
     std::vector<Mail> mails;
     for (const auto& key : selected) {
-        if (!key.is_string()) return tl::unexpected(bad_request("\"selectedRecipientKeys\" must be a list of texts"));
-        auto found = std::find_if(request->recipients.begin(), request->recipients.end(),
-                                  [&](const Recipient& recipient) { return recipient.key == key.get<std::string>(); });
+        if (!key.is_string())
+            return tl::unexpected(bad_request("\"selectedRecipientKeys\" must be a list of texts"));
+        auto found = std::find_if(
+            request->recipients.begin(), request->recipients.end(),
+            [&](const Recipient& recipient) { return recipient.key == key.get<std::string>(); });
         if (found == request->recipients.end()) {
-            return tl::unexpected(bad_request(fmt::format("This e-mail has no recipient \"{}\"", key.get<std::string>())));
+            return tl::unexpected(bad_request(
+                fmt::format("This e-mail has no recipient \"{}\"", key.get<std::string>())));
         }
         mails.push_back(compose_mail(request->kind, request->reservation, *found, request->note));
     }
-    if (auto extra = additional_mail(*request, text_member(context.body, "additionalTemplateRecipientKey"))) {
+    if (auto extra = additional_mail(*request,
+                                     text_member(context.body, "additionalTemplateRecipientKey"))) {
         mails.push_back(std::move(*extra));
     }
     if (mails.empty()) return tl::unexpected(bad_request("Choose at least one recipient"));
     const std::string id = request->reservation["id"];
-    auto recorded = record_mails(context.services.database, context.services.project_id, context.principal.uid, id,
-                                 mails, now_seconds());
-    if (!recorded) return tl::unexpected(server_failure("Unable to queue the e-mail", recorded.error()));
+    auto recorded = record_mails(context.services.database, context.services.project_id,
+                                 context.principal.uid, id, mails, now_seconds());
+    if (!recorded)
+        return tl::unexpected(server_failure("Unable to queue the e-mail", recorded.error()));
     auto engine = engine_of(context);
     if (!engine) return ok({{"queuedCount", mails.size()}});
     std::vector<firestore::Write> writes;
     add_job_log(writes, context.principal.uid, id, "emailSent",
-                fmt::format("E-mail sent: {} ({})", request->kind, mails.size()), actor_of(context), now_seconds());
+                fmt::format("E-mail sent: {} ({})", request->kind, mails.size()), actor_of(context),
+                now_seconds());
     if (auto saved = commit(**engine, std::move(writes)); !saved) {
-        context.services.log.error(fmt::format("[reservations] job log failed: {}", saved.error().message));
+        context.services.log.error(
+            fmt::format("[reservations] job log failed: {}", saved.error().message));
     }
     return ok({{"queuedCount", mails.size()}});
 }
 
 Reply active_merchant_accounts(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members, {"uid"}); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members, {"uid"}); !tenant)
+        return tl::unexpected(tenant.error());
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
     nlohmann::json accounts = nlohmann::json::array();
-    for (const auto& stored : load_collection(**engine, fmt::format("users/{}/merchant-accounts", context.principal.uid))) {
+    for (const auto& stored : load_collection(
+             **engine, fmt::format("users/{}/merchant-accounts", context.principal.uid))) {
         if (stored.value("active", nlohmann::json()) != true) continue;
         // Only what the workspace may see: never secrets, gateway credentials or their traces.
         nlohmann::json account = nlohmann::json::object();
-        for (const char* member : {"id", "name", "displayName", "gateway", "currency", "supportedCurrencies", "default",
-                                   "public", "publishableKey", "active", "order"}) {
+        for (const char* member :
+             {"id", "name", "displayName", "gateway", "currency", "supportedCurrencies", "default",
+              "public", "publishableKey", "active", "order"}) {
             if (stored.contains(member)) account[member] = stored[member];
         }
         if (text_member(account, "currency").empty()) {
             auto supported = account.value("supportedCurrencies", nlohmann::json::array());
-            if (supported.is_array() && !supported.empty() && supported.front().is_string()) account["currency"] = supported.front();
+            if (supported.is_array() && !supported.empty() && supported.front().is_string())
+                account["currency"] = supported.front();
         }
         accounts.push_back(std::move(account));
     }
@@ -569,7 +659,8 @@ Reply active_merchant_accounts(Context& context) {
 }
 
 Reply filter_reservations(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant) return tl::unexpected(tenant.error());
+    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+        return tl::unexpected(tenant.error());
     auto query = parse_list_query([&](std::string_view name) { return context.query(name); });
     if (!query) return tl::unexpected(bad_request(query.error()));
     auto engine = engine_of(context);
@@ -579,11 +670,15 @@ Reply filter_reservations(Context& context) {
     std::vector<nlohmann::json> candidates;
     candidates.reserve(documents.size());
     const auto for_search = query->search.empty() ? ForSearch::No : ForSearch::Yes;
-    for (std::size_t i = 0; i < documents.size(); ++i) candidates.push_back(list_members(*documents[i], i, for_search));
+    for (std::size_t i = 0; i < documents.size(); ++i)
+        candidates.push_back(list_members(*documents[i], i, for_search));
     auto page = list_page(*query, std::move(candidates));
     nlohmann::json results = nlohmann::json::array();
-    for (const auto& found : page.results) results.push_back(plain_record(*documents[found["index"].get<std::size_t>()]));
-    return ok({{"results", results}, {"totalResults", page.total}, {"page", query->page},
+    for (const auto& found : page.results)
+        results.push_back(plain_record(*documents[found["index"].get<std::size_t>()]));
+    return ok({{"results", results},
+               {"totalResults", page.total},
+               {"page", query->page},
                {"pageSize", query->page_size}});
 }
 
@@ -595,7 +690,8 @@ std::vector<Endpoint> endpoints() {
         {"POST", "reservation/create", create_reservation},
         {"POST", "reservation/update/preview", preview_update},
         {"PATCH", "reservation/update/{id}", update_reservation},
-        {"PATCH", "widget/{ownerUid}/{companyProfileId}/{clientId}/reservations/{id}/cancel", cancel_reservation},
+        {"PATCH", "widget/{ownerUid}/{companyProfileId}/{clientId}/reservations/{id}/cancel",
+         cancel_reservation},
         {"DELETE", "reservations/{id}", delete_reservation},
         {"GET", "reservations/{id}/mails", list_mails},
         {"GET", "reservations/{id}/email-notifications", list_notification_actions},

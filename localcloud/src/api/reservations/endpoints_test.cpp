@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <boost/asio/io_context.hpp>
+#include <set>
 
 #include "api/reservations/plain_values.hpp"
 #include "api/reservations/tenant_data.hpp"
@@ -24,7 +23,7 @@ json with(json base, const json& changes) {
 }
 
 class RecordingExchange final : public http::Exchange {
-public:
+  public:
     explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
     const http::Request& request() const override { return request_; }
     void respond(http::Response response) override { response_ = std::move(response); }
@@ -32,7 +31,7 @@ public:
     bool answered() const override { return response_.has_value(); }
     std::optional<http::Response> response_;
 
-private:
+  private:
     http::Request request_;
 };
 
@@ -44,7 +43,7 @@ struct Answer {
 // The reservation endpoints over a real document engine and SQLite store, called in process
 // with signed ID tokens of two companies.
 class ReservationApiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto engine = firestore::Engine::open(database_, "tovra-local");
         ASSERT_TRUE(engine);
@@ -58,15 +57,18 @@ protected:
             {"statuses/st-trip-unassigned", {{"name", "Unassigned"}, {"type", "trip"}}},
             {"statuses/st-paid", {{"name", "Paid"}, {"type", "payment"}}},
             {"statuses/st-partly", {{"name", "Partially paid"}, {"type", "payment"}}},
-            {"users/UID1/company-profiles/p1", {{"name", "Tovra Demo Limousine"}, {"mailList", "dispatch@tovra.local"}}},
+            {"users/UID1/company-profiles/p1",
+             {{"name", "Tovra Demo Limousine"}, {"mailList", "dispatch@tovra.local"}}},
             {"users/UID2/company-profiles/q1", {{"name", "Other Cars"}}},
         };
         std::vector<firestore::Write> writes;
-        for (auto& [path, fields] : documents) writes.push_back(firestore::set_write(path, firestore::plain_to_fields(fields)));
+        for (auto& [path, fields] : documents)
+            writes.push_back(firestore::set_write(path, firestore::plain_to_fields(fields)));
         ASSERT_TRUE(engine_->commit(std::move(writes), firestore::Caller::server_side()));
     }
 
-    Answer call(const std::string& method, const std::string& path, const std::string& uid, const json& body = nullptr) {
+    Answer call(const std::string& method, const std::string& path, const std::string& uid,
+                const json& body = nullptr) {
         http::Request request;
         request.method = method;
         EXPECT_TRUE(http::split_target("/tovra-local/us-central1/api/" + path, request));
@@ -76,32 +78,47 @@ protected:
         api_.handle(exchange);
         EXPECT_TRUE(exchange->response_) << method << " " << path;
         if (!exchange->response_) return {};
-        return {exchange->response_->status, json::parse(exchange->response_->body, nullptr, false)};
+        return {exchange->response_->status,
+                json::parse(exchange->response_->body, nullptr, false)};
     }
 
     std::string token(const std::string& uid) {
         const auto now = auth::system_seconds();
-        return key_.sign({{"iss", auth::issuer_for("tovra-local")}, {"aud", "tovra-local"}, {"sub", uid},
-                          {"user_id", uid}, {"iat", now}, {"auth_time", now}, {"exp", now + 600},
-                          {"email", "admin@" + uid + ".example"}, {"role", "company-admin"},
+        return key_.sign({{"iss", auth::issuer_for("tovra-local")},
+                          {"aud", "tovra-local"},
+                          {"sub", uid},
+                          {"user_id", uid},
+                          {"iat", now},
+                          {"auth_time", now},
+                          {"exp", now + 600},
+                          {"email", "admin@" + uid + ".example"},
+                          {"role", "company-admin"},
                           {"activeRole", "company-admin"}});
     }
 
     static json trip(double price = 100) {
-        return {{"companyProfile", {{"id", "p1"}, {"name", "Tovra Demo Limousine"}, {"mailList", "dispatch@tovra.local"}}},
-                {"companyProfileId", "p1"},
-                {"day", 1'900'000'000},
-                {"pu", {{"formatted_address", "JFK Terminal 4, Queens, NY"}}},
-                {"do", {{"formatted_address", "768 5th Ave, New York, NY"}}},
-                {"vehicleTypeId", "sedan"},
-                {"reservationStatus", "st-confirmed"},
-                {"client", {{"id", "c1"}, {"name", "Olivia Bennett"}, {"email", "olivia@example.com"}}},
-                {"passengers", {{{"id", "x1"}, {"firstName", "Olivia"}, {"lastName", "Bennett"}, {"email", "olivia@example.com"}}}},
-                {"passenger", {{"id", "x1"}, {"qty", 1}}},
-                {"autoRate", true},
-                {"rateData", {{"price", price}}},
-                {"price", price},
-                {"generatedPrice", price}};
+        return {
+            {"companyProfile",
+             {{"id", "p1"},
+              {"name", "Tovra Demo Limousine"},
+              {"mailList", "dispatch@tovra.local"}}},
+            {"companyProfileId", "p1"},
+            {"day", 1'900'000'000},
+            {"pu", {{"formatted_address", "JFK Terminal 4, Queens, NY"}}},
+            {"do", {{"formatted_address", "768 5th Ave, New York, NY"}}},
+            {"vehicleTypeId", "sedan"},
+            {"reservationStatus", "st-confirmed"},
+            {"client", {{"id", "c1"}, {"name", "Olivia Bennett"}, {"email", "olivia@example.com"}}},
+            {"passengers",
+             {{{"id", "x1"},
+               {"firstName", "Olivia"},
+               {"lastName", "Bennett"},
+               {"email", "olivia@example.com"}}}},
+            {"passenger", {{"id", "x1"}, {"qty", 1}}},
+            {"autoRate", true},
+            {"rateData", {{"price", price}}},
+            {"price", price},
+            {"generatedPrice", price}};
     }
 
     json create(const json& body, const std::string& uid = "UID1") {
@@ -112,11 +129,14 @@ protected:
         return answer.body;
     }
 
-    std::vector<json> documents(const std::string& collection) { return load_collection(*engine_, collection); }
+    std::vector<json> documents(const std::string& collection) {
+        return load_collection(*engine_, collection);
+    }
 
     std::set<std::string> paths(const std::string& collection) {
         std::set<std::string> out;
-        for (const auto& document : documents(collection)) out.insert(collection + "/" + document["id"].get<std::string>());
+        for (const auto& document : documents(collection))
+            out.insert(collection + "/" + document["id"].get<std::string>());
         return out;
     }
 
@@ -134,15 +154,25 @@ protected:
 TEST_F(ReservationApiTest, CreateNumbersEachCompanyInTurnAndCreatesASentClientWithItsPassengers) {
     EXPECT_EQ(create({{"reservation", trip()}})["readableId"], 1001);
     EXPECT_EQ(create({{"reservation", trip()}})["readableId"], 1002);
-    EXPECT_EQ(create({{"reservation", with(trip(), {{"companyProfile", {{"id", "q1"}}}, {"companyProfileId", "q1"}})}},
+    EXPECT_EQ(create({{"reservation", with(trip(), {{"companyProfile", {{"id", "q1"}}},
+                                                    {"companyProfileId", "q1"}})}},
                      "UID2")["readableId"],
               1001);
 
     json fresh = trip();
-    fresh["client"] = {{"type", "individual"}, {"firstName", "Marcus"}, {"lastName", "Hale"}, {"email", "marcus@example.com"},
-                       {"phone", "+1 212 555 0102"}, {"new", true},
-                       {"passengers", {{{"key", "k1"}, {"firstName", "Marcus"}, {"lastName", "Hale"}, {"email", "marcus@example.com"}}}}};
-    fresh["passengers"] = {{{"firstName", "Marcus"}, {"lastName", "Hale"}, {"email", "marcus@example.com"}}};
+    fresh["client"] = {{"type", "individual"},
+                       {"firstName", "Marcus"},
+                       {"lastName", "Hale"},
+                       {"email", "marcus@example.com"},
+                       {"phone", "+1 212 555 0102"},
+                       {"new", true},
+                       {"passengers",
+                        {{{"key", "k1"},
+                          {"firstName", "Marcus"},
+                          {"lastName", "Hale"},
+                          {"email", "marcus@example.com"}}}}};
+    fresh["passengers"] = {
+        {{"firstName", "Marcus"}, {"lastName", "Hale"}, {"email", "marcus@example.com"}}};
     fresh["passenger"] = {{"id", nullptr}, {"qty", 1}};
     auto answer = create({{"reservation", fresh}});
     const json& stored = answer["reservation"];
@@ -151,7 +181,8 @@ TEST_F(ReservationApiTest, CreateNumbersEachCompanyInTurnAndCreatesASentClientWi
     EXPECT_EQ(stored["driverStatus"], "st-unassigned");
     EXPECT_FALSE(stored["client"].contains("new"));
     const std::string client_id = stored["client"]["id"];
-    EXPECT_EQ(plain_of_fields(engine_->find("users/UID1/clients/" + client_id)->fields)["name"], "Marcus Hale");
+    EXPECT_EQ(plain_of_fields(engine_->find("users/UID1/clients/" + client_id)->fields)["name"],
+              "Marcus Hale");
     auto passengers = documents("users/UID1/clients/" + client_id + "/passengers");
     ASSERT_EQ(passengers.size(), 1u);
     const std::string passenger_id = passengers[0]["id"];
@@ -163,8 +194,11 @@ TEST_F(ReservationApiTest, CreateNumbersEachCompanyInTurnAndCreatesASentClientWi
     EXPECT_TRUE(document->fields["createdAt"].contains("timestampValue"));
     EXPECT_TRUE(stored["createdAt"].is_number_integer());
 
-    auto listed = call("GET", "reservations/filter?user=UID1&resOwnerUid=UID1&page=1&pageSize=2&sort=readableId&sortOrder=desc",
-                       "UID1");
+    auto listed =
+        call("GET",
+             "reservations/"
+             "filter?user=UID1&resOwnerUid=UID1&page=1&pageSize=2&sort=readableId&sortOrder=desc",
+             "UID1");
     ASSERT_EQ(listed.status, 200) << listed.body.dump();
     EXPECT_EQ(listed.body["totalResults"], 3);
     ASSERT_EQ(listed.body["results"].size(), 2u);
@@ -173,7 +207,8 @@ TEST_F(ReservationApiTest, CreateNumbersEachCompanyInTurnAndCreatesASentClientWi
     auto searched = call("GET", "reservations/filter?user=UID1&search=%20MARCUS%20", "UID1");
     ASSERT_EQ(searched.status, 200) << searched.body.dump();
     EXPECT_EQ(searched.body["totalResults"], 1);
-    EXPECT_EQ(searched.body["results"][0]["rateData"]["price"], 100);  // whole records, not the filtered members
+    EXPECT_EQ(searched.body["results"][0]["rateData"]["price"],
+              100);  // whole records, not the filtered members
 }
 
 TEST_F(ReservationApiTest, EveryWriteLeavesAJobLogEntryAndALiveChangeNotice) {
@@ -189,8 +224,11 @@ TEST_F(ReservationApiTest, EveryWriteLeavesAJobLogEntryAndALiveChangeNotice) {
         bool keeps_log;
     };
     const std::vector<Step> steps = {
-        {"update", "PATCH", "reservation/update/" + id,
-         {{"userReservationTenantUid", "UID1"}, {"reservation", with(trip(), {{"notesForAll", "Call on arrival"}})},
+        {"update",
+         "PATCH",
+         "reservation/update/" + id,
+         {{"userReservationTenantUid", "UID1"},
+          {"reservation", with(trip(), {{"notesForAll", "Call on arrival"}})},
           {"sendNotifications", false}},
          true},
         {"cancel", "PATCH", "widget/UID1/p1/c1/reservations/" + id + "/cancel", nullptr, true},
@@ -213,7 +251,9 @@ TEST_F(ReservationApiTest, EveryWriteLeavesAJobLogEntryAndALiveChangeNotice) {
         ASSERT_EQ(added.size(), 1u) << step.name;
         auto notice = engine_->find(added[0]);
         EXPECT_EQ(plain_of_fields(notice->fields),
-                  (json{{"reservationId", id}, {"readableId", 1001}, {"scope", "reservation"},
+                  (json{{"reservationId", id},
+                        {"readableId", 1001},
+                        {"scope", "reservation"},
                         {"createdAt", plain_of_value(notice->fields["createdAt"])}}))
             << step.name;
         EXPECT_TRUE(notice->fields["createdAt"].contains("timestampValue")) << step.name;
@@ -232,9 +272,12 @@ TEST_F(ReservationApiTest, CancellationSetsTheCancelledStatusOnlyForTheNamedProf
         std::string message;
     };
     for (const auto& [path, status, message] : std::vector<Case>{
-             {"widget/UID2/p1/c1/reservations/" + id + "/cancel", 403, "\"ownerUid\" names another account than the one signed in"},
-             {"widget/UID1/q1/c1/reservations/" + id + "/cancel", 409, "Reservation #1001 does not belong to that company profile"},
-             {"widget/UID1/p1/c9/reservations/" + id + "/cancel", 409, "Reservation #1001 does not belong to that client"},
+             {"widget/UID2/p1/c1/reservations/" + id + "/cancel", 403,
+              "\"ownerUid\" names another account than the one signed in"},
+             {"widget/UID1/q1/c1/reservations/" + id + "/cancel", 409,
+              "Reservation #1001 does not belong to that company profile"},
+             {"widget/UID1/p1/c9/reservations/" + id + "/cancel", 409,
+              "Reservation #1001 does not belong to that client"},
              {"widget/UID1/p1/c1/reservations/missing/cancel", 404,
               "This reservation no longer exists or is unavailable to this company."},
          }) {
@@ -245,15 +288,23 @@ TEST_F(ReservationApiTest, CancellationSetsTheCancelledStatusOnlyForTheNamedProf
     auto answer = call("PATCH", "widget/UID1/p1/c1/reservations/" + id + "/cancel", "UID1");
     ASSERT_EQ(answer.status, 200) << answer.body.dump();
     EXPECT_EQ(answer.body["reservationStatus"], "st-cancelled");
-    EXPECT_EQ(plain_of_fields(engine_->find("users/UID1/reservations/" + id)->fields)["reservationStatus"], "st-cancelled");
+    EXPECT_EQ(plain_of_fields(
+                  engine_->find("users/UID1/reservations/" + id)->fields)["reservationStatus"],
+              "st-cancelled");
 }
 
 TEST_F(ReservationApiTest, DeletionIsRefusedWhileAnyPaymentStands) {
     auto collected = [&](double amount) {
-        return json{{"reservation", trip(100)}, {"collect", true},
-                    {"paymentData", {{"collect", true}, {"merchantAccount", "m1"}, {"paymentMethod", "cash"}}},
-                    {"transaction", {{"action", "collect"}, {"amount", amount}, {"currency", "USD"}, {"type", "cash"},
-                                     {"paymentMethod", "cash"}}}};
+        return json{{"reservation", trip(100)},
+                    {"collect", true},
+                    {"paymentData",
+                     {{"collect", true}, {"merchantAccount", "m1"}, {"paymentMethod", "cash"}}},
+                    {"transaction",
+                     {{"action", "collect"},
+                      {"amount", amount},
+                      {"currency", "USD"},
+                      {"type", "cash"},
+                      {"paymentMethod", "cash"}}}};
     };
     auto paid = create(collected(100));
     EXPECT_EQ(paid["reservation"]["paymentStatus"], "st-paid");
@@ -263,11 +314,17 @@ TEST_F(ReservationApiTest, DeletionIsRefusedWhileAnyPaymentStands) {
     // A payment refunded in full no longer stands in the way.
     auto refunded = create({{"reservation", trip(100)}});
     json record = refunded["reservation"];
-    record["transactions"] = {{{"id", "t1"}, {"action", "collect"}, {"amount", 100}, {"status", "SUCCESS"}},
-                              {{"id", "t2"}, {"action", "refund"}, {"amount", 100}, {"refundedId", "t1"}, {"status", "SUCCESS"}}};
-    ASSERT_TRUE(engine_->commit({firestore::set_write("users/UID1/reservations/" + record["id"].get<std::string>(),
-                                                      firestore::plain_to_fields(record))},
-                                firestore::Caller::server_side()));
+    record["transactions"] = {
+        {{"id", "t1"}, {"action", "collect"}, {"amount", 100}, {"status", "SUCCESS"}},
+        {{"id", "t2"},
+         {"action", "refund"},
+         {"amount", 100},
+         {"refundedId", "t1"},
+         {"status", "SUCCESS"}}};
+    ASSERT_TRUE(engine_->commit(
+        {firestore::set_write("users/UID1/reservations/" + record["id"].get<std::string>(),
+                              firestore::plain_to_fields(record))},
+        firestore::Caller::server_side()));
 
     struct Case {
         json created;
@@ -275,12 +332,17 @@ TEST_F(ReservationApiTest, DeletionIsRefusedWhileAnyPaymentStands) {
         std::string message;
     };
     for (const auto& [created, status, message] : std::vector<Case>{
-             {paid, 409, "Reservation #1001 is paid or partially paid and cannot be deleted. Refund its payments or cancel it instead."},
-             {partly, 409, "Reservation #1002 is paid or partially paid and cannot be deleted. Refund its payments or cancel it instead."},
+             {paid, 409,
+              "Reservation #1001 is paid or partially paid and cannot be deleted. Refund its "
+              "payments or cancel it instead."},
+             {partly, 409,
+              "Reservation #1002 is paid or partially paid and cannot be deleted. Refund its "
+              "payments or cancel it instead."},
              {refunded, 200, ""},
          }) {
         const std::string id = created["id"];
-        auto answer = call("DELETE", "reservations/" + id, "UID1", {{"userReservationTenantUid", "UID1"}});
+        auto answer =
+            call("DELETE", "reservations/" + id, "UID1", {{"userReservationTenantUid", "UID1"}});
         EXPECT_EQ(answer.status, status) << answer.body.dump();
         if (status != 200) EXPECT_EQ(answer.body["message"], message);
         EXPECT_EQ(engine_->find("users/UID1/reservations/" + id) != nullptr, status != 200) << id;
@@ -300,13 +362,22 @@ TEST_F(ReservationApiTest, AnotherCompanyNeitherSeesNorChangesTheReservations) {
     for (const auto& [method, path, body, status] : std::vector<Case>{
              {"GET", "reservations/filter?user=UID1&resOwnerUid=UID1", nullptr, 403},
              {"PATCH", "reservation/update/" + id, {{"reservation", trip()}}, 404},
-             {"PATCH", "reservation/update/" + id, {{"userReservationTenantUid", "UID1"}, {"reservation", trip()}}, 403},
-             {"POST", "reservation/update/preview", {{"reservationId", id}, {"reservation", trip()}}, 404},
+             {"PATCH",
+              "reservation/update/" + id,
+              {{"userReservationTenantUid", "UID1"}, {"reservation", trip()}},
+              403},
+             {"POST",
+              "reservation/update/preview",
+              {{"reservationId", id}, {"reservation", trip()}},
+              404},
              {"PATCH", "widget/UID2/p1/c1/reservations/" + id + "/cancel", nullptr, 404},
              {"DELETE", "reservations/" + id, {{"userReservationTenantUid", "UID2"}}, 404},
              {"GET", "reservations/" + id + "/mails", nullptr, 404},
              {"GET", "reservations/" + id + "/email-notifications", nullptr, 404},
-             {"POST", "reservations/" + id + "/email-notifications/send", {{"type", "confirmation"}}, 404},
+             {"POST",
+              "reservations/" + id + "/email-notifications/send",
+              {{"type", "confirmation"}},
+              404},
              {"GET", "active-merchant-accounts/UID1", nullptr, 403},
              // Its own reservation may not borrow the other company's profile.
              {"POST", "reservation/create", {{"reservation", trip()}}, 400},
@@ -328,22 +399,27 @@ TEST_F(ReservationApiTest, SentNotificationsReachTheMailLogAndTheLocalOutbox) {
         if (action["key"] == "confirmation") EXPECT_EQ(action["available"], true);
         if (action["key"] == "receipt") EXPECT_EQ(action["available"], false);
     }
-    auto preview = call("POST", base + "/preview",
-                        "UID1", {{"userReservationTenantUid", "UID1"}, {"type", "confirmation"}, {"note", "<b>Gate 4</b>"}});
+    auto preview = call("POST", base + "/preview", "UID1",
+                        {{"userReservationTenantUid", "UID1"},
+                         {"type", "confirmation"},
+                         {"note", "<b>Gate 4</b>"}});
     ASSERT_EQ(preview.status, 200) << preview.body.dump();
     std::set<std::string> keys;
     for (const auto& mail : preview.body["mails"]) {
         keys.insert(mail["recipientKey"]);
-        EXPECT_NE(mail["html"].get<std::string>().find("&lt;b&gt;Gate 4&lt;/b&gt;"), std::string::npos);
+        EXPECT_NE(mail["html"].get<std::string>().find("&lt;b&gt;Gate 4&lt;/b&gt;"),
+                  std::string::npos);
     }
-    EXPECT_EQ(keys, (std::set<std::string>{"passenger", "owner"}));  // the client shares the passenger's address
+    EXPECT_EQ(keys, (std::set<std::string>{"passenger",
+                                           "owner"}));  // the client shares the passenger's address
 
     struct Case {
         json body;
         int status;
     };
     for (const auto& [body, status] : std::vector<Case>{
-             {{{"type", "receipt"}, {"selectedRecipientKeys", {"passenger"}}}, 409},  // nothing collected yet
+             {{{"type", "receipt"}, {"selectedRecipientKeys", {"passenger"}}},
+              409},  // nothing collected yet
              {{{"type", "teleport"}}, 400},
              {{{"type", "confirmation"}, {"selectedRecipientKeys", {"driver"}}}, 400},
              {{{"type", "confirmation"}, {"additionalEmail", "not an address"}}, 400},
@@ -352,8 +428,10 @@ TEST_F(ReservationApiTest, SentNotificationsReachTheMailLogAndTheLocalOutbox) {
         EXPECT_EQ(call("POST", base + "/send", "UID1", body).status, status) << body.dump();
     }
     auto sent = call("POST", base + "/send", "UID1",
-                     {{"type", "confirmation"}, {"selectedRecipientKeys", {"passenger", "owner"}},
-                      {"additionalEmail", " assistant@example.com "}, {"additionalTemplateRecipientKey", "passenger"}});
+                     {{"type", "confirmation"},
+                      {"selectedRecipientKeys", {"passenger", "owner"}},
+                      {"additionalEmail", " assistant@example.com "},
+                      {"additionalTemplateRecipientKey", "passenger"}});
     ASSERT_EQ(sent.status, 200) << sent.body.dump();
     EXPECT_EQ(sent.body["queuedCount"], 3);
 

@@ -1,10 +1,10 @@
 #include "api/reservations/list_filter.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "api/reservations/record_rules.hpp"
 
@@ -37,7 +37,8 @@ std::optional<double> number_member(const nlohmann::json& record, std::string_vi
     }
     if (it->is_object()) {  // {seconds} as some writers store times
         for (const char* seconds : {"seconds", "_seconds"}) {
-            if (auto inner = it->find(seconds); inner != it->end() && inner->is_number()) return inner->get<double>();
+            if (auto inner = it->find(seconds); inner != it->end() && inner->is_number())
+                return inner->get<double>();
         }
     }
     return std::nullopt;
@@ -58,28 +59,32 @@ std::string status_text(const nlohmann::json& record, std::string_view name) {
 
 void add_contact(std::string& haystack, const nlohmann::json& person) {
     if (!person.is_object()) return;
-    for (const char* name : {"name", "firstName", "lastName", "displayName", "companyName", "email", "phone",
-                             "additionalPhone"}) {
+    for (const char* name : {"name", "firstName", "lastName", "displayName", "companyName", "email",
+                             "phone", "additionalPhone"}) {
         haystack += lower_ascii(text_member(person, name));
         haystack += '\n';
     }
-    haystack += lower_ascii(text_member(person, "firstName") + " " + text_member(person, "lastName"));
+    haystack +=
+        lower_ascii(text_member(person, "firstName") + " " + text_member(person, "lastName"));
     haystack += '\n';
 }
 
 std::string search_text(const nlohmann::json& reservation) {
     std::string haystack = readable_text(reservation) + "\n#" + readable_text(reservation) + "\n" +
                            lower_ascii(text_member(reservation, "id")) + "\n";
-    if (auto passengers = reservation.find("passengers"); passengers != reservation.end() && passengers->is_array()) {
+    if (auto passengers = reservation.find("passengers");
+        passengers != reservation.end() && passengers->is_array()) {
         for (const auto& passenger : *passengers) add_contact(haystack, passenger);
     }
     for (const char* person : {"passenger", "client"}) {
         if (auto it = reservation.find(person); it != reservation.end()) add_contact(haystack, *it);
     }
     for (const char* place : {"pu", "do"}) {
-        if (auto it = reservation.find(place); it != reservation.end()) haystack += lower_ascii(place_text(*it)) + "\n";
+        if (auto it = reservation.find(place); it != reservation.end())
+            haystack += lower_ascii(place_text(*it)) + "\n";
     }
-    if (auto stops = reservation.find("waypoints"); stops != reservation.end() && stops->is_array()) {
+    if (auto stops = reservation.find("waypoints");
+        stops != reservation.end() && stops->is_array()) {
         for (const auto& stop : *stops) haystack += lower_ascii(place_text(stop)) + "\n";
     }
     return haystack;
@@ -94,28 +99,34 @@ std::optional<double> sort_key(const ListQuery& query, const nlohmann::json& res
 
 tl::expected<ListQuery, std::string> parse_list_query(const ParameterLookup& parameter) {
     ListQuery query;
-    auto positive = [&](std::string_view name, std::int64_t& into, std::int64_t most) -> tl::expected<void, std::string> {
+    auto positive = [&](std::string_view name, std::int64_t& into,
+                        std::int64_t most) -> tl::expected<void, std::string> {
         auto text = parameter(name);
         if (!text) return {};
         auto number = whole_number(*text);
         if (!number || *number < 1 || *number > most) {
-            return tl::unexpected(fmt::format("\"{}\" must be a whole number from 1 to {}, not \"{}\"", name, most, *text));
+            return tl::unexpected(fmt::format(
+                "\"{}\" must be a whole number from 1 to {}, not \"{}\"", name, most, *text));
         }
         into = *number;
         return {};
     };
     if (auto ok = positive("page", query.page, 1'000'000); !ok) return tl::unexpected(ok.error());
-    if (auto ok = positive("pageSize", query.page_size, max_page_size); !ok) return tl::unexpected(ok.error());
+    if (auto ok = positive("pageSize", query.page_size, max_page_size); !ok)
+        return tl::unexpected(ok.error());
     if (auto sort = parameter("sort")) {
-        if (*sort != "day" && *sort != "readableId" && *sort != "createdAt" && *sort != "generatedPrice") {
+        if (*sort != "day" && *sort != "readableId" && *sort != "createdAt" &&
+            *sort != "generatedPrice") {
             return tl::unexpected(fmt::format(
-                "\"sort\" must be day, readableId, createdAt or generatedPrice, not \"{}\"", *sort));
+                "\"sort\" must be day, readableId, createdAt or generatedPrice, not \"{}\"",
+                *sort));
         }
         query.sort = *sort;
     }
     if (auto order = parameter("sortOrder")) {
         if (*order != "asc" && *order != "desc") {
-            return tl::unexpected(fmt::format("\"sortOrder\" must be asc or desc, not \"{}\"", *order));
+            return tl::unexpected(
+                fmt::format("\"sortOrder\" must be asc or desc, not \"{}\"", *order));
         }
         query.descending = *order == "desc";
     }
@@ -123,7 +134,9 @@ tl::expected<ListQuery, std::string> parse_list_query(const ParameterLookup& par
         auto text = parameter(name);
         if (!text) continue;
         auto number = whole_number(*text);
-        if (!number) return tl::unexpected(fmt::format("\"{}\" must be Unix seconds, not \"{}\"", name, *text));
+        if (!number)
+            return tl::unexpected(
+                fmt::format("\"{}\" must be Unix seconds, not \"{}\"", name, *text));
         (std::string_view(name) == "fromDate" ? query.from_day : query.to_day) = *number;
     }
     query.search = lower_ascii(trimmed(parameter("search").value_or("")));
@@ -132,7 +145,8 @@ tl::expected<ListQuery, std::string> parse_list_query(const ParameterLookup& par
     auto payment = parameter("paymentStatus");
     auto dotted = parameter(".paymentStatus");
     if (payment && dotted && *payment != *dotted) {
-        return tl::unexpected(std::string("\"paymentStatus\" and \".paymentStatus\" name different payment statuses"));
+        return tl::unexpected(std::string(
+            "\"paymentStatus\" and \".paymentStatus\" name different payment statuses"));
     }
     query.payment_status = payment ? *payment : dotted.value_or("");
     return query;
@@ -146,15 +160,20 @@ bool matches(const ListQuery& query, const nlohmann::json& reservation) {
         if (query.from_day && seconds < *query.from_day) return false;
         if (query.to_day && seconds > *query.to_day) return false;
     }
-    if (!query.company_profile_id.empty() && company_profile_id_of(reservation) != query.company_profile_id &&
+    if (!query.company_profile_id.empty() &&
+        company_profile_id_of(reservation) != query.company_profile_id &&
         text_member(reservation, "companyProfileId") != query.company_profile_id) {
         return false;
     }
-    if (!query.reservation_status.empty() && status_text(reservation, "reservationStatus") != query.reservation_status) {
+    if (!query.reservation_status.empty() &&
+        status_text(reservation, "reservationStatus") != query.reservation_status) {
         return false;
     }
-    if (!query.payment_status.empty() && status_text(reservation, "paymentStatus") != query.payment_status) return false;
-    if (!query.search.empty() && search_text(reservation).find(query.search) == std::string::npos) return false;
+    if (!query.payment_status.empty() &&
+        status_text(reservation, "paymentStatus") != query.payment_status)
+        return false;
+    if (!query.search.empty() && search_text(reservation).find(query.search) == std::string::npos)
+        return false;
     return true;
 }
 
@@ -173,7 +192,8 @@ ListPage list_page(const ListQuery& query, std::vector<nlohmann::json> reservati
     std::vector<Keyed> keyed;
     keyed.reserve(kept.size());
     for (auto& record : kept) {
-        keyed.push_back({sort_key(query, record), number_member(record, "readableId"), text_member(record, "id"), &record});
+        keyed.push_back({sort_key(query, record), number_member(record, "readableId"),
+                         text_member(record, "id"), &record});
     }
     // Records without the sort member come last in either direction, so a page of undated
     // drafts never pushes dated trips off the first page.

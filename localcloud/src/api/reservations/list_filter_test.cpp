@@ -19,20 +19,40 @@ ListQuery query_of(std::map<std::string, std::string> parameters) {
 
 std::vector<nlohmann::json> fixture() {
     return {
-        {{"id", "a"}, {"readableId", 1001}, {"day", 1000}, {"reservationStatus", "confirmed"}, {"paymentStatus", "paid"},
-         {"companyProfileId", "p1"}, {"generatedPrice", 90},
-         {"passengers", {{{"firstName", "Olivia"}, {"lastName", "Bennett"}, {"phone", "+1 212 555 0101"}}}},
-         {"pu", {{"formatted_address", "JFK Terminal 4, Queens"}}}, {"do", {{"formatted_address", "768 5th Ave"}}}},
-        {{"id", "b"}, {"readableId", 1002}, {"day", 2000}, {"reservationStatus", "cancelled"}, {"paymentStatus", "unpaid"},
-         {"companyProfile", {{"id", "p2"}}}, {"generatedPrice", 300},
+        {{"id", "a"},
+         {"readableId", 1001},
+         {"day", 1000},
+         {"reservationStatus", "confirmed"},
+         {"paymentStatus", "paid"},
+         {"companyProfileId", "p1"},
+         {"generatedPrice", 90},
+         {"passengers",
+          {{{"firstName", "Olivia"}, {"lastName", "Bennett"}, {"phone", "+1 212 555 0101"}}}},
+         {"pu", {{"formatted_address", "JFK Terminal 4, Queens"}}},
+         {"do", {{"formatted_address", "768 5th Ave"}}}},
+        {{"id", "b"},
+         {"readableId", 1002},
+         {"day", 2000},
+         {"reservationStatus", "cancelled"},
+         {"paymentStatus", "unpaid"},
+         {"companyProfile", {{"id", "p2"}}},
+         {"generatedPrice", 300},
          {"client", {{"name", "Hale Partners"}, {"email", "office@hale.example"}}},
-         {"pu", {{"description", "Grand Central"}}}, {"waypoints", {{{"formatted_address", "Lincoln Center"}}}},
+         {"pu", {{"description", "Grand Central"}}},
+         {"waypoints", {{{"formatted_address", "Lincoln Center"}}}},
          {"do", "Hoboken"}},
-        {{"id", "c"}, {"readableId", "1003"}, {"day", 3000}, {"reservationStatus", "confirmed"},
-         {"paymentStatus", {{"id", "paid"}, {"name", "Paid"}}}, {"companyProfileId", "p1"},
-         {"autoRate", false}, {"manualRatesPack", {{"roundedPrice", 150}}},
+        {{"id", "c"},
+         {"readableId", "1003"},
+         {"day", 3000},
+         {"reservationStatus", "confirmed"},
+         {"paymentStatus", {{"id", "paid"}, {"name", "Paid"}}},
+         {"companyProfileId", "p1"},
+         {"autoRate", false},
+         {"manualRatesPack", {{"roundedPrice", 150}}},
          {"passenger", {{"name", "Priya Raman"}, {"email", "priya@example.com"}}}},
-        {{"id", "d"}, {"readableId", 1004}, {"reservationStatus", "confirmed"}},  // no pickup time yet
+        {{"id", "d"},
+         {"readableId", 1004},
+         {"reservationStatus", "confirmed"}},  // no pickup time yet
     };
 }
 
@@ -64,13 +84,15 @@ TEST(ReservationListFilter, EachMemberNarrowsTheListAsTheWorkspaceAsks) {
              {{{"paymentStatus", "paid"}, {".paymentStatus", "paid"}}, {"a", "c"}},
              {{{"companyProfileId", "p2"}}, {"b"}},
              {{{"companyProfileId", "p1"}, {"reservationStatus", "confirmed"}}, {"a", "c"}},
-             // Both edges of the range are inclusive; a reservation without pickup time is outside any range.
+             // Both edges of the range are inclusive; a reservation without pickup time is outside
+             // any range.
              {{{"fromDate", "1000"}, {"toDate", "2000"}}, {"a", "b"}},
              {{{"fromDate", "1001"}, {"toDate", "2999"}}, {"b"}},
              {{{"fromDate", "2000.9"}}, {"b", "c"}},
              {{{"toDate", "999"}}, {}},
          }) {
-        EXPECT_EQ(ids_of(list_page(query_of(parameters), fixture())), expected) << nlohmann::json(parameters).dump();
+        EXPECT_EQ(ids_of(list_page(query_of(parameters), fixture())), expected)
+            << nlohmann::json(parameters).dump();
     }
 }
 
@@ -82,17 +104,24 @@ TEST(ReservationListFilter, SortsEachWayAndLeavesUnsortableRecordsLast) {
     for (const auto& [sort, order, expected] : std::vector<Case>{
              {"day", "asc", {"a", "b", "c", "d"}},
              {"day", "desc", {"c", "b", "a", "d"}},
-             {"readableId", "desc", {"d", "c", "b", "a"}},  // numbers stored as text sort as numbers
-             {"generatedPrice", "desc", {"b", "c", "a", "d"}},  // the list's price, manual pricing included
+             {"readableId",
+              "desc",
+              {"d", "c", "b", "a"}},  // numbers stored as text sort as numbers
+             {"generatedPrice",
+              "desc",
+              {"b", "c", "a", "d"}},  // the list's price, manual pricing included
              {"createdAt", "asc", {"a", "b", "c", "d"}},  // none has one: reservation number order
          }) {
-        EXPECT_EQ(ids_of(list_page(query_of({{"sort", sort}, {"sortOrder", order}}), fixture())), expected)
+        EXPECT_EQ(ids_of(list_page(query_of({{"sort", sort}, {"sortOrder", order}}), fixture())),
+                  expected)
             << sort << " " << order;
     }
 }
 
 TEST(ReservationListFilter, PagesCountEveryMatchNotJustThePage) {
-    auto second = list_page(query_of({{"page", "2"}, {"pageSize", "2"}, {"reservationStatus", "confirmed"}}), fixture());
+    auto second =
+        list_page(query_of({{"page", "2"}, {"pageSize", "2"}, {"reservationStatus", "confirmed"}}),
+                  fixture());
     EXPECT_EQ(second.total, 3);
     EXPECT_EQ(ids_of(second), (std::vector<std::string>{"d"}));
     auto beyond = list_page(query_of({{"page", "9"}, {"pageSize", "2"}}), fixture());
@@ -107,9 +136,12 @@ TEST(ReservationListFilter, RefusesParametersItCannotHonour) {
     };
     for (const auto& [parameters, message] : std::vector<Case>{
              {{{"page", "0"}}, "\"page\" must be a whole number from 1 to 1000000, not \"0\""},
-             {{{"pageSize", "ten"}}, "\"pageSize\" must be a whole number from 1 to 500, not \"ten\""},
-             {{{"pageSize", "100000"}}, "\"pageSize\" must be a whole number from 1 to 500, not \"100000\""},
-             {{{"sort", "price; DROP"}}, "\"sort\" must be day, readableId, createdAt or generatedPrice, not \"price; DROP\""},
+             {{{"pageSize", "ten"}},
+              "\"pageSize\" must be a whole number from 1 to 500, not \"ten\""},
+             {{{"pageSize", "100000"}},
+              "\"pageSize\" must be a whole number from 1 to 500, not \"100000\""},
+             {{{"sort", "price; DROP"}},
+              "\"sort\" must be day, readableId, createdAt or generatedPrice, not \"price; DROP\""},
              {{{"sortOrder", "up"}}, "\"sortOrder\" must be asc or desc, not \"up\""},
              {{{"fromDate", "yesterday"}}, "\"fromDate\" must be Unix seconds, not \"yesterday\""},
              {{{"paymentStatus", "paid"}, {".paymentStatus", "unpaid"}},

@@ -1,19 +1,19 @@
 #include "api/reservations/numbers.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 namespace lc::api::reservations {
 namespace {
 
 TEST(ReservationNumbers, ConcurrentAllocationsNeverRepeatANumber) {
-    const auto directory = std::filesystem::temp_directory_path() / ("tovra-numbers-" + std::to_string(::getpid()));
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("tovra-numbers-" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory);
     const auto file = directory / "cloud.db";
     constexpr int threads = 6;
@@ -26,7 +26,8 @@ TEST(ReservationNumbers, ConcurrentAllocationsNeverRepeatANumber) {
             auto database = store::Database::open(file);
             ASSERT_TRUE(database) << database.error();
             for (int i = 0; i < per_thread; ++i) {
-                auto number = next_reservation_number(*database, t % 2 == 0 ? "COMPANY-A" : "COMPANY-B");
+                auto number =
+                    next_reservation_number(*database, t % 2 == 0 ? "COMPANY-A" : "COMPANY-B");
                 ASSERT_TRUE(number) << number.error();
                 taken[t].push_back(*number);
             }
@@ -35,7 +36,8 @@ TEST(ReservationNumbers, ConcurrentAllocationsNeverRepeatANumber) {
     for (auto& worker : workers) worker.join();
     std::set<std::int64_t> company_a, company_b;
     for (int t = 0; t < threads; ++t) {
-        for (auto number : taken[t]) EXPECT_TRUE((t % 2 == 0 ? company_a : company_b).insert(number).second) << number;
+        for (auto number : taken[t])
+            EXPECT_TRUE((t % 2 == 0 ? company_a : company_b).insert(number).second) << number;
     }
     // Every number from the first onward, once each, per company.
     const std::int64_t per_company = threads / 2 * per_thread;

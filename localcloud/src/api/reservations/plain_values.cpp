@@ -10,7 +10,8 @@ nlohmann::json plain_of_value(const firestore::Value& value) {
     const auto first = value.begin();
     const std::string& kind = first.key();
     const nlohmann::json& inner = first.value();
-    if (kind == "stringValue" || kind == "booleanValue" || kind == "referenceValue" || kind == "bytesValue") {
+    if (kind == "stringValue" || kind == "booleanValue" || kind == "referenceValue" ||
+        kind == "bytesValue") {
         return inner;
     }
     if (kind == "integerValue") {
@@ -21,9 +22,11 @@ nlohmann::json plain_of_value(const firestore::Value& value) {
         return error == std::errc() && end == text.data() + text.size() ? nlohmann::json(number)
                                                                         : nlohmann::json(nullptr);
     }
-    if (kind == "doubleValue") return inner.is_number() ? inner : nlohmann::json(nullptr);  // NaN and infinities
+    if (kind == "doubleValue")
+        return inner.is_number() ? inner : nlohmann::json(nullptr);  // NaN and infinities
     if (kind == "timestampValue") {
-        auto parsed = firestore::parse_timestamp(inner.is_string() ? inner.get<std::string>() : std::string());
+        auto parsed = firestore::parse_timestamp(inner.is_string() ? inner.get<std::string>()
+                                                                   : std::string());
         return parsed ? nlohmann::json(parsed->seconds) : nlohmann::json(nullptr);
     }
     if (kind == "geoPointValue") {
@@ -37,7 +40,8 @@ nlohmann::json plain_of_value(const firestore::Value& value) {
         return list;
     }
     if (kind == "mapValue") {
-        if (auto fields = inner.find("fields"); fields != inner.end()) return plain_of_fields(*fields);
+        if (auto fields = inner.find("fields"); fields != inner.end())
+            return plain_of_fields(*fields);
         return nlohmann::json::object();
     }
     return nullptr;

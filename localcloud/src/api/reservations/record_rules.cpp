@@ -1,11 +1,11 @@
 #include "api/reservations/record_rules.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace lc::api::reservations {
 
@@ -17,7 +17,8 @@ const nlohmann::json* member(const nlohmann::json& object, std::string_view name
     return it == object.end() ? nullptr : &*it;
 }
 
-const nlohmann::json* dotted(const nlohmann::json& object, std::string_view first, std::string_view second) {
+const nlohmann::json* dotted(const nlohmann::json& object, std::string_view first,
+                             std::string_view second) {
     const auto* outer = member(object, first);
     return outer ? member(*outer, second) : nullptr;
 }
@@ -48,23 +49,28 @@ bool manual_pricing(const nlohmann::json& reservation) {
     return automatic && automatic->is_boolean() && !automatic->get<bool>();
 }
 
-const nlohmann::json* fare_member(const nlohmann::json& reservation, std::string_view fare, std::string_view name) {
+const nlohmann::json* fare_member(const nlohmann::json& reservation, std::string_view fare,
+                                  std::string_view name) {
     const auto* pack = member(reservation, fare);
     return pack && pack->is_object() ? member(*pack, name) : nullptr;
 }
 
 std::optional<double> transaction_amount(const nlohmann::json& entry) {
     for (const char* name : {"amount", "paidAmount", "value"}) {
-        if (const auto* value = member(entry, name); value && !value->is_null()) return number_of(value);
+        if (const auto* value = member(entry, name); value && !value->is_null())
+            return number_of(value);
     }
     return std::nullopt;
 }
 
-std::int64_t cents(double amount) { return std::llround(std::fabs(amount) * 100.0); }
+std::int64_t cents(double amount) {
+    return std::llround(std::fabs(amount) * 100.0);
+}
 
 bool unsuccessful(const nlohmann::json& entry) {
     const std::string status = lower_ascii(text_member(entry, "status"));
-    for (const char* word : {"failed", "declined", "error", "void", "deleted", "pending", "cancelled"}) {
+    for (const char* word :
+         {"failed", "declined", "error", "void", "deleted", "pending", "cancelled"}) {
         if (status.find(word) != std::string::npos) return true;
     }
     return false;
@@ -81,7 +87,9 @@ std::string lower_ascii(std::string_view text) {
 }
 
 std::string trimmed(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!text.empty() && space(text.front())) text.remove_prefix(1);
     while (!text.empty() && space(text.back())) text.remove_suffix(1);
     return std::string(text);
@@ -108,12 +116,15 @@ std::int64_t net_paid_cents(const nlohmann::json& transactions) {
     std::int64_t net = 0;
     for (std::size_t i = 0; i < transactions.size(); ++i) {
         const auto& entry = transactions[i];
-        if (!entry.is_object() || is_true(entry, "deleted") || is_true(entry, "voided") || unsuccessful(entry)) continue;
+        if (!entry.is_object() || is_true(entry, "deleted") || is_true(entry, "voided") ||
+            unsuccessful(entry))
+            continue;
         auto amount = transaction_amount(entry);
         if (!amount) continue;
-        const bool refund = lower_ascii(text_member(entry, "action")) == "refund" ||
-                            lower_ascii(text_member(entry, "type")).find("refund") != std::string::npos ||
-                            *amount < 0;
+        const bool refund =
+            lower_ascii(text_member(entry, "action")) == "refund" ||
+            lower_ascii(text_member(entry, "type")).find("refund") != std::string::npos ||
+            *amount < 0;
         if (refund) {
             net -= cents(*amount);
             if (auto id = text_member(entry, "refundedId"); !id.empty()) refunded_ids.insert(id);
@@ -128,7 +139,8 @@ std::int64_t net_paid_cents(const nlohmann::json& transactions) {
         if (refunded_ids.count(charge.name)) continue;
         std::int64_t listed = 0;
         bool any_listed = false;
-        if (const auto* refunds = member(*charge.entry, "refunds"); refunds && refunds->is_array()) {
+        if (const auto* refunds = member(*charge.entry, "refunds");
+            refunds && refunds->is_array()) {
             for (const auto& value : *refunds) {
                 if (auto amount = number_of(&value)) {
                     listed += cents(*amount);
@@ -148,11 +160,13 @@ std::int64_t net_paid_cents(const nlohmann::json& transactions) {
 double payment_target_price(const nlohmann::json& reservation) {
     std::vector<const nlohmann::json*> chain;
     if (manual_pricing(reservation)) {
-        chain = {dotted(reservation, "manualRatesPack", "roundedPrice"), dotted(reservation, "manualRatesPack", "price")};
+        chain = {dotted(reservation, "manualRatesPack", "roundedPrice"),
+                 dotted(reservation, "manualRatesPack", "price")};
     } else {
-        chain = {fare_member(reservation, "rateData", "price"), fare_member(reservation, "rateData", "roundedPrice"),
-                 fare_member(reservation, "ratesPack", "price"), member(reservation, "generatedPrice"),
-                 member(reservation, "price")};
+        chain = {fare_member(reservation, "rateData", "price"),
+                 fare_member(reservation, "rateData", "roundedPrice"),
+                 fare_member(reservation, "ratesPack", "price"),
+                 member(reservation, "generatedPrice"), member(reservation, "price")};
     }
     for (const auto* candidate : chain) {
         if (candidate && !candidate->is_null()) return number_of(candidate).value_or(0.0);
@@ -172,11 +186,16 @@ std::optional<std::string> payment_label(const nlohmann::json& reservation) {
 std::optional<double> list_price(const nlohmann::json& reservation) {
     std::vector<const nlohmann::json*> chain;
     if (manual_pricing(reservation)) {
-        chain = {dotted(reservation, "manualRatesPack", "roundedPrice"), dotted(reservation, "manualRatesPack", "price")};
+        chain = {dotted(reservation, "manualRatesPack", "roundedPrice"),
+                 dotted(reservation, "manualRatesPack", "price")};
     } else {
-        chain = {fare_member(reservation, "rateData", "price"), fare_member(reservation, "rateData", "roundedPrice"),
-                 fare_member(reservation, "ratesPack", "price"), fare_member(reservation, "ratesPack", "roundedPrice"),
-                 member(reservation, "generatedPrice"), member(reservation, "fare"), member(reservation, "total")};
+        chain = {fare_member(reservation, "rateData", "price"),
+                 fare_member(reservation, "rateData", "roundedPrice"),
+                 fare_member(reservation, "ratesPack", "price"),
+                 fare_member(reservation, "ratesPack", "roundedPrice"),
+                 member(reservation, "generatedPrice"),
+                 member(reservation, "fare"),
+                 member(reservation, "total")};
     }
     for (const auto* candidate : chain) {
         if (auto number = number_of(candidate)) return number;
@@ -186,7 +205,8 @@ std::optional<double> list_price(const nlohmann::json& reservation) {
 
 std::string place_text(const nlohmann::json& place) {
     if (place.is_string()) return trimmed(place.get<std::string>());
-    for (const char* name : {"formatted_address", "formattedAddress", "address", "place_name", "description", "name"}) {
+    for (const char* name : {"formatted_address", "formattedAddress", "address", "place_name",
+                             "description", "name"}) {
         if (auto text = trimmed(text_member(place, name)); !text.empty()) return text;
     }
     return {};
@@ -201,7 +221,8 @@ std::string readable_text(const nlohmann::json& reservation) {
 }
 
 std::string company_profile_id_of(const nlohmann::json& reservation) {
-    if (const auto* profile = member(reservation, "companyProfile"); profile && profile->is_object()) {
+    if (const auto* profile = member(reservation, "companyProfile");
+        profile && profile->is_object()) {
         for (const char* name : {"id", "uid"}) {
             if (auto id = text_member(*profile, name); !id.empty()) return id;
         }
@@ -222,7 +243,8 @@ std::string client_id_of(const nlohmann::json& reservation) {
     for (const char* name : {"clientId", "clientUid"}) {
         if (auto id = text_member(reservation, name); !id.empty()) return id;
     }
-    if (const auto* passenger = member(reservation, "passenger"); passenger && passenger->is_object()) {
+    if (const auto* passenger = member(reservation, "passenger");
+        passenger && passenger->is_object()) {
         for (const char* name : {"clientId", "uid"}) {
             if (auto id = text_member(*passenger, name); !id.empty()) return id;
         }
@@ -232,17 +254,21 @@ std::string client_id_of(const nlohmann::json& reservation) {
 
 nlohmann::json lead_passenger(const nlohmann::json& reservation) {
     if (const auto* passengers = member(reservation, "passengers");
-        passengers && passengers->is_array() && !passengers->empty() && passengers->front().is_object()) {
+        passengers && passengers->is_array() && !passengers->empty() &&
+        passengers->front().is_object()) {
         return passengers->front();
     }
-    if (const auto* passenger = member(reservation, "passenger"); passenger && passenger->is_object()) return *passenger;
+    if (const auto* passenger = member(reservation, "passenger");
+        passenger && passenger->is_object())
+        return *passenger;
     return nlohmann::json::object();
 }
 
 std::string passenger_name(const nlohmann::json& reservation) {
     const auto passenger = lead_passenger(reservation);
     if (auto name = trimmed(text_member(passenger, "name")); !name.empty()) return name;
-    auto joined = trimmed(text_member(passenger, "firstName") + " " + text_member(passenger, "lastName"));
+    auto joined =
+        trimmed(text_member(passenger, "firstName") + " " + text_member(passenger, "lastName"));
     if (!joined.empty()) return joined;
     if (const auto* client = member(reservation, "client"); client && client->is_object()) {
         if (auto name = trimmed(text_member(*client, "name")); !name.empty()) return name;

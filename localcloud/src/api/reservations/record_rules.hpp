@@ -4,11 +4,10 @@
 // the identifiers a record names its company profile and client by. Pure functions.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace lc::api::reservations {
 

@@ -1,10 +1,9 @@
 #include "api/reservations/tenant_data.hpp"
 
+#include <fmt/format.h>
 #include <sodium.h>
 
 #include <chrono>
-
-#include <fmt/format.h>
 
 #include "api/reservations/plain_values.hpp"
 #include "api/reservations/record_rules.hpp"
@@ -13,7 +12,9 @@ namespace lc::api::reservations {
 
 namespace {
 
-bool is_plain_id(std::string_view id) { return !id.empty() && id.find('/') == std::string_view::npos; }
+bool is_plain_id(std::string_view id) {
+    return !id.empty() && id.find('/') == std::string_view::npos;
+}
 
 nlohmann::json with_id(const firestore::Document& document) {
     auto record = plain_of_fields(document.fields);
@@ -24,7 +25,8 @@ nlohmann::json with_id(const firestore::Document& document) {
 }  // namespace
 
 std::string new_document_id() {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     if (sodium_init() < 0) std::abort();  // libsodium cannot run at all; nothing sensible to do
     std::string id(20, 'x');
     for (auto& c : id) c = alphabet[randombytes_uniform(62)];
@@ -32,19 +34,22 @@ std::string new_document_id() {
 }
 
 std::int64_t now_seconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string reservation_path(std::string_view uid, std::string_view id) {
     return fmt::format("users/{}/reservations/{}", uid, id);
 }
 
-std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine, std::string_view uid,
-                                               std::string_view id) {
+std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine,
+                                               std::string_view uid, std::string_view id) {
     return load_tenant_document(engine, uid, "reservations", id);
 }
 
-std::vector<const firestore::Document*> reservation_documents(const firestore::Engine& engine, std::string_view uid) {
+std::vector<const firestore::Document*> reservation_documents(const firestore::Engine& engine,
+                                                              std::string_view uid) {
     if (!is_plain_id(uid)) return {};
     firestore::Query query;
     query.parent = fmt::format("users/{}", uid);
@@ -53,17 +58,29 @@ std::vector<const firestore::Document*> reservation_documents(const firestore::E
     return engine.run(query);
 }
 
-nlohmann::json plain_record(const firestore::Document& document) { return with_id(document); }
+nlohmann::json plain_record(const firestore::Document& document) {
+    return with_id(document);
+}
 
-nlohmann::json list_members(const firestore::Document& document, std::size_t index, ForSearch for_search) {
+nlohmann::json list_members(const firestore::Document& document, std::size_t index,
+                            ForSearch for_search) {
     // Whole members the filters read; of the large embedded records only their ids and prices.
-    static const char* const always[] = {"day", "readableId", "createdAt", "reservationStatus", "paymentStatus",
-                                         "companyProfileId", "autoRate", "generatedPrice", "price", "fare", "total"};
-    static const char* const searched[] = {"passengers", "passenger", "client", "pu", "do", "waypoints"};
-    static const char* const nested[][2] = {{"companyProfile", "id"}, {"companyProfile", "uid"},
-                                            {"rateData", "price"}, {"rateData", "roundedPrice"},
-                                            {"ratesPack", "price"}, {"ratesPack", "roundedPrice"},
-                                            {"manualRatesPack", "roundedPrice"}, {"manualRatesPack", "price"}};
+    static const char* const always[] = {"day",           "readableId",
+                                         "createdAt",     "reservationStatus",
+                                         "paymentStatus", "companyProfileId",
+                                         "autoRate",      "generatedPrice",
+                                         "price",         "fare",
+                                         "total"};
+    static const char* const searched[] = {"passengers", "passenger", "client",
+                                           "pu",         "do",        "waypoints"};
+    static const char* const nested[][2] = {{"companyProfile", "id"},
+                                            {"companyProfile", "uid"},
+                                            {"rateData", "price"},
+                                            {"rateData", "roundedPrice"},
+                                            {"ratesPack", "price"},
+                                            {"ratesPack", "roundedPrice"},
+                                            {"manualRatesPack", "roundedPrice"},
+                                            {"manualRatesPack", "price"}};
     nlohmann::json record = nlohmann::json::object();
     const auto& fields = document.fields;
     for (const char* member : always) {
@@ -71,7 +88,8 @@ nlohmann::json list_members(const firestore::Document& document, std::size_t ind
     }
     if (for_search == ForSearch::Yes) {
         for (const char* member : searched) {
-            if (auto it = fields.find(member); it != fields.end()) record[member] = plain_of_value(*it);
+            if (auto it = fields.find(member); it != fields.end())
+                record[member] = plain_of_value(*it);
         }
     }
     for (const auto& [outer, inner] : nested) {
@@ -82,7 +100,8 @@ nlohmann::json list_members(const firestore::Document& document, std::size_t ind
             continue;
         }
         if (!record.contains(outer)) record[outer] = nlohmann::json::object();
-        if (const auto* value = firestore::find_field(fields, firestore::FieldPath{{outer, inner}})) {
+        if (const auto* value =
+                firestore::find_field(fields, firestore::FieldPath{{outer, inner}})) {
             record[outer][inner] = plain_of_value(*value);
         }
     }
@@ -91,19 +110,24 @@ nlohmann::json list_members(const firestore::Document& document, std::size_t ind
     return record;
 }
 
-std::optional<nlohmann::json> load_tenant_document(const firestore::Engine& engine, std::string_view uid,
-                                                   std::string_view collection, std::string_view id) {
+std::optional<nlohmann::json> load_tenant_document(const firestore::Engine& engine,
+                                                   std::string_view uid,
+                                                   std::string_view collection,
+                                                   std::string_view id) {
     if (!is_plain_id(uid) || !is_plain_id(id)) return std::nullopt;
     const auto* document = engine.find(fmt::format("users/{}/{}/{}", uid, collection, id));
     if (document == nullptr) return std::nullopt;
     return with_id(*document);
 }
 
-std::vector<nlohmann::json> load_collection(const firestore::Engine& engine, std::string_view collection_path) {
+std::vector<nlohmann::json> load_collection(const firestore::Engine& engine,
+                                            std::string_view collection_path) {
     firestore::Query query;
     auto slash = collection_path.rfind('/');
-    query.parent = slash == std::string_view::npos ? "" : std::string(collection_path.substr(0, slash));
-    query.collection_id = std::string(slash == std::string_view::npos ? collection_path : collection_path.substr(slash + 1));
+    query.parent =
+        slash == std::string_view::npos ? "" : std::string(collection_path.substr(0, slash));
+    query.collection_id = std::string(
+        slash == std::string_view::npos ? collection_path : collection_path.substr(slash + 1));
     query.order_by.push_back({firestore::FieldPath{{"__name__"}}, false});
     std::vector<nlohmann::json> records;
     for (const auto* document : engine.run(query)) records.push_back(with_id(*document));
@@ -115,7 +139,8 @@ std::optional<std::string> status_id(const firestore::Engine& engine, std::strin
     const auto statuses = load_collection(engine, "statuses");
     for (std::string_view name : names) {
         for (const auto& status : statuses) {
-            if (text_member(status, "type") == type && same_name(text_member(status, "name"), name)) {
+            if (text_member(status, "type") == type &&
+                same_name(text_member(status, "name"), name)) {
                 return text_member(status, "id");
             }
         }
@@ -142,32 +167,35 @@ firestore::Fields reservation_fields(nlohmann::json record) {
     return fields;
 }
 
-void add_change_notice(std::vector<firestore::Write>& writes, std::string_view uid, std::string_view reservation_id,
-                       const nlohmann::json& readable_id, std::string_view scope, std::int64_t at_seconds) {
+void add_change_notice(std::vector<firestore::Write>& writes, std::string_view uid,
+                       std::string_view reservation_id, const nlohmann::json& readable_id,
+                       std::string_view scope, std::int64_t at_seconds) {
     auto fields = firestore::plain_to_fields(
         {{"reservationId", reservation_id}, {"readableId", readable_id}, {"scope", scope}});
     fields["createdAt"] = firestore::timestamp_value({at_seconds, 0});
-    writes.push_back(firestore::set_write(fmt::format("users/{}/live-api-changes/{}", uid, new_document_id()),
-                                          std::move(fields)));
+    writes.push_back(firestore::set_write(
+        fmt::format("users/{}/live-api-changes/{}", uid, new_document_id()), std::move(fields)));
 }
 
-void add_job_log(std::vector<firestore::Write>& writes, std::string_view uid, std::string_view reservation_id,
-                 std::string_view event_type, std::string_view event_label, const Actor& actor,
-                 std::int64_t at_seconds) {
-    auto log = firestore::plain_to_fields({{"unixTimestamp", at_seconds},
-                                           {"type", event_type},
-                                           {"eventType", event_type},
-                                           {"eventLabel", event_label},
-                                           {"createdBy", {{"uid", actor.uid}, {"email", actor.email}, {"role", actor.role}}}});
+void add_job_log(std::vector<firestore::Write>& writes, std::string_view uid,
+                 std::string_view reservation_id, std::string_view event_type,
+                 std::string_view event_label, const Actor& actor, std::int64_t at_seconds) {
+    auto log = firestore::plain_to_fields(
+        {{"unixTimestamp", at_seconds},
+         {"type", event_type},
+         {"eventType", event_type},
+         {"eventLabel", event_label},
+         {"createdBy", {{"uid", actor.uid}, {"email", actor.email}, {"role", actor.role}}}});
     log["createdAt"] = firestore::timestamp_value({at_seconds, 0});
     writes.push_back(firestore::set_write(
-        fmt::format("{}/job-logs/{}", reservation_path(uid, reservation_id), new_document_id()), std::move(log)));
+        fmt::format("{}/job-logs/{}", reservation_path(uid, reservation_id), new_document_id()),
+        std::move(log)));
 }
 
 void add_change_records(std::vector<firestore::Write>& writes, std::string_view uid,
                         std::string_view reservation_id, const nlohmann::json& readable_id,
-                        std::string_view scope, std::string_view event_type, std::string_view event_label,
-                        const Actor& actor, std::int64_t at_seconds) {
+                        std::string_view scope, std::string_view event_type,
+                        std::string_view event_label, const Actor& actor, std::int64_t at_seconds) {
     add_job_log(writes, uid, reservation_id, event_type, event_label, actor, at_seconds);
     add_change_notice(writes, uid, reservation_id, readable_id, scope, at_seconds);
 }

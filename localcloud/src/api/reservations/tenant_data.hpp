@@ -5,12 +5,11 @@
 // every write.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "firestore/documents.hpp"
 
@@ -24,19 +23,24 @@ std::string reservation_path(std::string_view uid, std::string_view id);
 
 // The stored reservation as a plain record with its `id`; nullopt when absent. Ids with a
 // slash never name a document.
-std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine, std::string_view uid,
-                                               std::string_view id);
+std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine,
+                                               std::string_view uid, std::string_view id);
 // The company's reservation documents (valid until the next commit) and, for each, the plain
 // members the list query filters and sorts by, with `id` and the document's position in `index`.
-std::vector<const firestore::Document*> reservation_documents(const firestore::Engine& engine, std::string_view uid);
+std::vector<const firestore::Document*> reservation_documents(const firestore::Engine& engine,
+                                                              std::string_view uid);
 // The texts free-text search looks through are read only when `for_search` asks for them.
 enum class ForSearch { No, Yes };
-nlohmann::json list_members(const firestore::Document& document, std::size_t index, ForSearch for_search);
+nlohmann::json list_members(const firestore::Document& document, std::size_t index,
+                            ForSearch for_search);
 nlohmann::json plain_record(const firestore::Document& document);
 // A tenant document (company profile, client, ...) as a plain record with its id.
-std::optional<nlohmann::json> load_tenant_document(const firestore::Engine& engine, std::string_view uid,
-                                                   std::string_view collection, std::string_view id);
-std::vector<nlohmann::json> load_collection(const firestore::Engine& engine, std::string_view collection_path);
+std::optional<nlohmann::json> load_tenant_document(const firestore::Engine& engine,
+                                                   std::string_view uid,
+                                                   std::string_view collection,
+                                                   std::string_view id);
+std::vector<nlohmann::json> load_collection(const firestore::Engine& engine,
+                                            std::string_view collection_path);
 
 // The id of the global status of that type with one of the names (trimmed, any case).
 std::optional<std::string> status_id(const firestore::Engine& engine, std::string_view type,
@@ -56,16 +60,17 @@ struct Actor {
 };
 
 // A job-log entry of the reservation.
-void add_job_log(std::vector<firestore::Write>& writes, std::string_view uid, std::string_view reservation_id,
-                 std::string_view event_type, std::string_view event_label, const Actor& actor,
-                 std::int64_t at_seconds);
+void add_job_log(std::vector<firestore::Write>& writes, std::string_view uid,
+                 std::string_view reservation_id, std::string_view event_type,
+                 std::string_view event_label, const Actor& actor, std::int64_t at_seconds);
 // The job-log entry and the users/{uid}/live-api-changes notice of one change.
 void add_change_records(std::vector<firestore::Write>& writes, std::string_view uid,
                         std::string_view reservation_id, const nlohmann::json& readable_id,
-                        std::string_view scope, std::string_view event_type, std::string_view event_label,
-                        const Actor& actor, std::int64_t at_seconds);
+                        std::string_view scope, std::string_view event_type,
+                        std::string_view event_label, const Actor& actor, std::int64_t at_seconds);
 // The notice alone (a deleted reservation keeps no job log).
-void add_change_notice(std::vector<firestore::Write>& writes, std::string_view uid, std::string_view reservation_id,
-                       const nlohmann::json& readable_id, std::string_view scope, std::int64_t at_seconds);
+void add_change_notice(std::vector<firestore::Write>& writes, std::string_view uid,
+                       std::string_view reservation_id, const nlohmann::json& readable_id,
+                       std::string_view scope, std::int64_t at_seconds);
 
 }  // namespace lc::api::reservations
