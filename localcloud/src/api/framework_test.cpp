@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "api/routes.hpp"
+#include "firestore/documents.hpp"
 #include "auth/base64url.hpp"
 #include "http/parse.hpp"
 #include "services.hpp"
@@ -89,6 +90,21 @@ TEST_F(ApiTest, WhoamiAnswersFromTheVerifiedToken) {
                                                  {"role", "company-admin"},
                                                  {"activeRole", "company-admin"},
                                                  {"code", "TV-CLAIM"}}));
+}
+
+TEST_F(ApiTest, WhoamiReadsAnAccountDocumentHoldingMapsAndLists) {
+    // Driver accounts keep their fleet and areas as lists of maps; reading them once crashed.
+    services_.provide(std::shared_ptr<firestore::Engine>(
+        firestore::Engine::open(database_, "tovra-local").value()));
+    auto* engine = services_.find<firestore::Engine>();
+    auto fields = firestore::plain_to_fields(nlohmann::json{
+        {"code", "TV-DOC"},
+        {"fleet", nlohmann::json::array({{{"plate", "T123"}, {"seats", {{"rear", 3}}}}})},
+        {"areas", nlohmann::json::array({{{"name", "JFK"}}})}});
+    ASSERT_TRUE(engine->commit({firestore::set_write("users/UID1", fields)}, firestore::Caller::server_side()));
+    auto response = call("GET", "whoami", token());
+    ASSERT_EQ(response.status, 200) << response.body;
+    EXPECT_EQ(json_of(response)["code"], "TV-DOC");
 }
 
 TEST_F(ApiTest, EveryRequestWithoutAValidTokenGets401WithAMessage) {
