@@ -222,7 +222,7 @@ void add_clients(Documents& documents, const std::string& tenant, const json& sp
         } else {
             const std::string email = email_for(first_name + "." + last_name, "mail.example");
             client = {{"type", "individual"},  {"firstName", first_name},
-                      {"lastName", last_name}, {"name", ""},
+                      {"lastName", last_name}, {"name", first_name + " " + last_name},
                       {"email", email},        {"phone", phone},
                       {"additionalPhone", ""}, {"companyProfile", profile}};
             passengers.push_back({{"email", email},
