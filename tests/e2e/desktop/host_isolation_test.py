@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Only the workspace's main page reaches the host, and the main window shows only the app.
+"""Only the workspace's main page reaches the host, the main window shows only the app, and
+scripts come from the local cloud's stand-in paths only.
 
 A loopback server stands in for the local cloud (an origin the policy admits in frames) and
 serves a frame that tries the host's message handler itself and from a data: page inside it.
@@ -77,6 +78,25 @@ def test_frames_and_data_pages_cannot_call_the_host():
     assert app.session.invoke("app_version") == {"ok": True, "result": "0.1.12"}
 
 
+def test_scripts_come_from_the_local_clouds_stand_in_paths_only():
+    # The local cloud also serves uploads: an uploaded script must not run in the workspace.
+    outcome = app.session.execute_async("""const done = arguments[arguments.length - 1];
+        const load = (src) => new Promise((resolve) => {
+          const script = document.createElement('script');
+          script.src = src;
+          script.onload = () => resolve('loaded');
+          script.onerror = () => resolve('blocked');
+          document.head.appendChild(script);
+        });
+        Promise.all([load(arguments[0] + '/maps/api/js?key=k&callback=ready'),
+                     load(arguments[0] + '/v0/b/bucket/o/upload.js?alt=media')])
+          .then(([standIn, upload]) => done({standIn, upload,
+            standInRan: window.__standInRan === true, uploadRan: window.__uploadRan === true}));""",
+        LOCAL)
+    assert outcome == {"standIn": "loaded", "upload": "blocked", "standInRan": True,
+                       "uploadRan": False}, outcome
+
+
 def test_the_main_frame_shows_nothing_but_the_app():
     session = app.session
     blob = ("const url = URL.createObjectURL(new Blob([arguments[0]], {type: 'text/html'}));"
@@ -128,9 +148,18 @@ with open(os.path.join(site, "frame.html"), "w") as out:
     out.write(FRAME)
 with open(os.path.join(site, "lookalike.html"), "w") as out:
     out.write(LOOKALIKE)
+os.makedirs(os.path.join(site, "maps", "api"))
+with open(os.path.join(site, "maps", "api", "js"), "w") as out:
+    out.write("window.__standInRan = true;\n")
+os.makedirs(os.path.join(site, "v0", "b", "bucket", "o"))
+with open(os.path.join(site, "v0", "b", "bucket", "o", "upload.js"), "w") as out:
+    out.write("window.__uploadRan = true;\n")
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      "": "text/javascript", ".js": "text/javascript"}
+
     def log_message(self, *args):
         pass
 
@@ -143,6 +172,7 @@ try:
     with app:
         status = run_cases([
             test_frames_and_data_pages_cannot_call_the_host,
+            test_scripts_come_from_the_local_clouds_stand_in_paths_only,
             test_the_main_frame_shows_nothing_but_the_app,
             test_a_new_window_on_an_app_address_shows_only_that_document,
         ])
