@@ -142,6 +142,43 @@ def test_a_new_window_on_an_app_address_shows_only_that_document():
     assert still_the_workspace(session)
 
 
+def test_web_links_open_in_the_system_browser():
+    session = app.session
+    links = {"help-link": ("https://help.example/guide", ""),
+             "terms-link": ("https://help.example/terms", "_blank")}
+    for link_id, (address, target) in links.items():
+        session.execute("""const a = document.createElement('a');
+            a.id = arguments[0]; a.href = arguments[1]; a.target = arguments[2]; a.textContent = 'Help';
+            a.style = 'position:fixed;top:10px;left:10px;z-index:99999;font-size:40px;background:#fff';
+            document.body.appendChild(a); return true;""", link_id, address, target)
+        session.click(session.find("#" + link_id))
+        session.execute("document.getElementById(arguments[0]).remove(); return true;", link_id)
+    wait_until(lambda: os.path.exists(browser_marker) and
+               len(open(browser_marker).read().split()) == 2, 30, "the system browser")
+    with open(browser_marker) as opened:
+        assert sorted(opened.read().split()) == sorted(a for a, _ in links.values())
+    assert still_the_workspace(session)
+
+
+def install_test_browser(env):
+    """A desktop entry that handles http(s) by writing the address down, set as the default."""
+    applications = os.path.join(env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    script = os.path.join(site, "browser.sh")
+    with open(script, "w") as out:
+        out.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{browser_marker}"\n')
+    os.chmod(script, 0o755)
+    with open(os.path.join(applications, "tovra-test-browser.desktop"), "w") as out:
+        out.write("[Desktop Entry]\nType=Application\nName=Test browser\n"
+                  f"Exec={script} %u\nNoDisplay=true\n"
+                  "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as out:
+        out.write("[Default Applications]\n"
+                  "x-scheme-handler/http=tovra-test-browser.desktop\n"
+                  "x-scheme-handler/https=tovra-test-browser.desktop\n")
+
+
+browser_marker = os.path.join(site, "browser-opened")
 with open(os.path.join(site, "attempt.js"), "w") as out:
     out.write(ATTEMPT)
 with open(os.path.join(site, "frame.html"), "w") as out:
@@ -168,6 +205,7 @@ server = http.server.ThreadingHTTPServer(("127.0.0.1", port),
                                          functools.partial(SiteHandler, directory=site))
 threading.Thread(target=server.serve_forever, daemon=True).start()
 app = DesktopHost(HOST, ["--local-cloud", LOCAL])
+install_test_browser(app.env)
 try:
     with app:
         status = run_cases([
@@ -175,6 +213,7 @@ try:
             test_scripts_come_from_the_local_clouds_stand_in_paths_only,
             test_the_main_frame_shows_nothing_but_the_app,
             test_a_new_window_on_an_app_address_shows_only_that_document,
+            test_web_links_open_in_the_system_browser,
         ])
         if status:
             print(app.log())
