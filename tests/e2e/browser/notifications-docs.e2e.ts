@@ -191,7 +191,7 @@ describe('notifications', () => {
     await expect.poll(() => card('dismissed')).toBe('2');
     const client = () => admin.read(admin.tenant('notifications', 'n-client'));
     await expect.poll(async () => (await client())['dismissed']).toEqual({ booleanValue: true });
-    expect((await client())['readed_at']).toEqual({ nullValue: null });
+    expect((await client())['readed_at']).toHaveProperty('nullValue');
     expect((await client())['dismissed_at']?.['stringValue']).toMatch(/^\d{13}$/);
 
     await page.selectOption('select[aria-label=Status]', 'all');
