@@ -39,7 +39,8 @@ afterAll(async () => {
   await cloud?.stop();
 });
 
-// Until the local cloud serves its offline style, a small style of land and water stands in.
+// Until the local cloud serves its offline style (it answers the entry document there), a small
+// style of land and water stands in.
 const fallbackStyle = {
   version: 8,
   sources: {
@@ -64,7 +65,7 @@ async function openHarness(query = ''): Promise<Page> {
   const page = await browser.context.newPage();
   await page.route('**/styles/liberty', async (route) => {
     const response = await route.fetch();
-    if (response.status() !== 404) return route.fulfill({ response });
+    if ((response.headers()['content-type'] ?? '').includes('json')) return route.fulfill({ response });
     usedFallbackStyle = true;
     return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(fallbackStyle) });
   });
@@ -122,7 +123,7 @@ describe('the route preview', () => {
     expect(await page.evaluate(() => (window as unknown as HarnessWindow).routeHarness.layerPaint())).toEqual({ color: '#d8aa1d', width: 5, opacity: 0.92 });
 
     await expect.poll(() => page.textContent('[data-testid="route-preview-distance"]')).toMatch(/^Trip distance: [\d.,]+ miles$/);
-    expect(await page.textContent('.route-map-legend')).toMatch(/Pickup\s*Stops\s*Drop-off/);
+    expect(await page.textContent('.route-map-legend')).toMatch(/Pickup\s*Drop-off\s*Stops/);
     expect(styleAnswers).toEqual([200]);
     // The worker is the bundled file on the page's own origin.
     expect(workers.some((url) => url.startsWith(`${cloud.url}/assets/maplibre-gl-worker-`))).toBe(true);
