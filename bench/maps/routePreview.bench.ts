@@ -4,6 +4,7 @@
 import { execFileSync } from 'node:child_process';
 import { it } from 'vitest';
 import { ensureRouteHarness, routeHarnessDir } from '../../tests/e2e/browser/route-harness/build';
+import { standInForMissingStyle } from '../../tests/e2e/browser/route-harness/fallbackStyle';
 import { launchBrowser } from '../../tests/e2e/browser/support/browser';
 import { startLocalCloud } from '../../tests/e2e/browser/support/localcloud';
 
@@ -36,9 +37,11 @@ it('opens the route preview and draws the driving route', async () => {
   const cold: OpenTiming[] = [];
   const warm: OpenTiming[] = [];
   const bare: { style: number; directions: number }[] = [];
+  let fallbackStyleUsed = false;
   try {
     for (let run = 0; run < runs; run += 1) {
       const page = await browser.context.newPage();
+      await standInForMissingStyle(page, () => (fallbackStyleUsed = true));
       await page.setViewportSize({ width: 1100, height: 820 });
       await page.goto(`${cloud.url}/`);
       await page.waitForSelector('body[data-ready="true"]');
@@ -75,7 +78,8 @@ it('opens the route preview and draws the driving route', async () => {
           const resources: Record<string, number> = {};
           for (const entry of performance.getEntriesByType('resource') as PerformanceResourceTiming[]) {
             const name = new URL(entry.name).pathname.replace(/-[\w-]{8}\.(js|css)$/, '.$1');
-            resources[name] = Math.round(entry.responseEnd - entry.startTime);
+            // A worker's own script is timed in the worker, so its entry here has no meaning.
+            if (entry.responseEnd >= entry.startTime) resources[name] = Math.round(entry.responseEnd - entry.startTime);
           }
           harness.close();
           return { ready: state.readyAt - state.openedAt, stored: stored - state.openedAt, routed: end - state.openedAt, resources };
@@ -92,7 +96,7 @@ it('opens the route preview and draws the driving route', async () => {
 
   const row = (label: string, values: OpenTiming[]) =>
     `${label}: ready ${median(values.map((v) => v.ready)).toFixed(0)} ms, stored route drawn ${median(values.map((v) => v.stored)).toFixed(0)} ms, driving route drawn ${median(values.map((v) => v.routed)).toFixed(0)} ms (max ${Math.max(...values.map((v) => v.routed)).toFixed(0)} ms)`;
-  console.log(`route preview, ${runs} runs, medians; load average ${loadAverage()}`);
+  console.log(`route preview, ${runs} runs, medians; load average ${loadAverage()}${fallbackStyleUsed ? '; the small fallback style stood in for /styles/liberty' : ''}`);
   console.log(row('first open in a page (library, worker, Maps script loaded)', cold));
   console.log(row('second open in the same page', warm));
   console.log(

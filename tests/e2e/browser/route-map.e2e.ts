@@ -6,10 +6,12 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ensureRouteHarness, routeHarnessDir, repoRoot } from './route-harness/build';
+import { standInForMissingStyle } from './route-harness/fallbackStyle';
 import { launchBrowser, type LaunchedBrowser } from './support/browser';
 import { startLocalCloud, type LocalCloud } from './support/localcloud';
 
 let cloud: LocalCloud;
+let usedFallbackStyle = false;
 let browser: LaunchedBrowser;
 const screenshots = join(repoRoot, 'build/screenshots');
 
@@ -39,36 +41,9 @@ afterAll(async () => {
   await cloud?.stop();
 });
 
-// Until the local cloud serves its offline style (it answers the entry document there), a small
-// style of land and water stands in.
-const fallbackStyle = {
-  version: 8,
-  sources: {
-    land: {
-      type: 'geojson',
-      data: {
-        type: 'Feature',
-        properties: {},
-        geometry: { type: 'Polygon', coordinates: [[[-74.3, 40.5], [-73.7, 40.5], [-73.7, 40.95], [-74.3, 40.95], [-74.3, 40.5]]] },
-      },
-    },
-  },
-  layers: [
-    { id: 'water', type: 'background', paint: { 'background-color': '#b9d3e6' } },
-    { id: 'land', type: 'fill', source: 'land', paint: { 'fill-color': '#eef0e6' } },
-    { id: 'coast', type: 'line', source: 'land', paint: { 'line-color': '#9aa6ae', 'line-width': 1 } },
-  ],
-};
-let usedFallbackStyle = false;
-
 async function openHarness(query = ''): Promise<Page> {
   const page = await browser.context.newPage();
-  await page.route('**/styles/liberty', async (route) => {
-    const response = await route.fetch();
-    if ((response.headers()['content-type'] ?? '').includes('json')) return route.fulfill({ response });
-    usedFallbackStyle = true;
-    return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(fallbackStyle) });
-  });
+  await standInForMissingStyle(page, () => (usedFallbackStyle = true));
   page.on('pageerror', (error) => console.error('[route harness]', error.message));
   await page.setViewportSize({ width: 1100, height: 820 });
   await page.goto(`${cloud.url}/${query}`);

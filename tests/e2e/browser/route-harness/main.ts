@@ -32,12 +32,12 @@ export const trips: Record<string, ReservationRecord> = {
     waypoints: [{ formatted_address: 'Penn Station', coordinates: { lat: null, lng: null } }],
     do: place('Times Square, Manhattan, NY 10036, USA', 40.758, -73.9855),
   },
-  // A stored path and a stop stored as a latitude-first pair.
+  // A stored path, and a stop placed by its location member.
   stored: {
     id: 'trip-stored',
     readableId: 1202,
     pu: place('Newark Liberty International Airport', 40.6895, -74.1745),
-    waypoints: [{ location: [40.735, -174.0275] }],
+    waypoints: [{ formatted_address: 'Hoboken Terminal, 1 Hudson Pl, Hoboken', location: { lat: 40.735, lng: -74.0275 } }],
     do: place('The Plaza, 768 5th Ave, New York', 40.7645, -73.9744),
     path: [
       { lat: 40.6895, lng: -74.1745 },
