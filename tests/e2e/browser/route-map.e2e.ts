@@ -129,7 +129,9 @@ describe('the route preview', () => {
   });
 
   it('applies only the newest drawing when a slow answer comes late', async () => {
-    const page = await openHarness('?standin=standin_slow_first_ms=1500');
+    // The first Directions answer waits 5 s: long enough to outlast the change below even on a
+    // busy machine.
+    const page = await openHarness('?standin=standin_slow_first_ms=5000');
     await openTrip(page, 'airport');
     await page.evaluate(() => {
       const harness = (window as unknown as HarnessWindow).routeHarness;
@@ -137,7 +139,7 @@ describe('the route preview', () => {
     });
     await waitForSummary(page, 'google');
     // Past the slow first answer: it must not have replaced the newer route.
-    await page.waitForTimeout(2000);
+    await page.waitForTimeout(5500);
     const data = await routeData(page);
     near(data.geometry.coordinates.at(-1), -73.9744, 40.7645);
     expect((await markers(page)).map((marker) => marker.label)).toEqual(['P', 'D']);

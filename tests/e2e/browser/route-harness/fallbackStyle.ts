@@ -2,7 +2,7 @@
 // instead), a small style of land and water stands in, so the map tests and the benchmark run.
 import type { Page } from 'playwright-core';
 
-const fallbackStyle = {
+export const fallbackStyle = {
   version: 8,
   sources: {
     land: {
@@ -20,6 +20,17 @@ const fallbackStyle = {
     { id: 'coast', type: 'line', source: 'land', paint: { 'line-color': '#9aa6ae', 'line-width': 1 } },
   ],
 };
+
+/** Inside a page (the desktop host, where requests cannot be intercepted): the same, in fetch. */
+export function installFallbackStyleInPage(): void {
+  const realFetch = window.fetch.bind(window);
+  window.fetch = async (input, init) => {
+    const response = await realFetch(input, init);
+    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+    if (!url.endsWith('/styles/liberty') || (response.headers.get('content-type') ?? '').includes('json')) return response;
+    return new Response(JSON.stringify(fallbackStyle), { status: 200, headers: { 'content-type': 'application/json' } });
+  };
+}
 
 /** Answers /styles/liberty with the small style when the local cloud has no style there. */
 export async function standInForMissingStyle(page: Page, onUsed: () => void = () => undefined): Promise<void> {

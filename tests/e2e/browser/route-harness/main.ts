@@ -1,7 +1,8 @@
 // A page with the route preview and the flight summary on the real loaders, served by a local
 // cloud in browser tests and benchmarks. Query: ?standin=<script query> adds a Maps script with
 // that stand-in scenario first (the loader then waits for it); ?view=flight shows the flight
-// summaries in a list row and as a card; ?theme=dark switches the theme.
+// summaries in a list row and as a card; ?theme=dark switches the theme; ?fallbackStyle answers a
+// missing /styles/liberty with a small style inside the page (for the desktop host).
 import { createApp, defineComponent, h, reactive, ref } from 'vue';
 import '../../../../assets/styles/workspace.css';
 import '@fontsource/material-icons';
@@ -10,6 +11,7 @@ import RoutePreviewModal from '../../../../app/reservations/route/RoutePreviewMo
 import type { RouteSummary } from '../../../../app/reservations/route/routePositions';
 import type { ReservationRecord } from '../../../../app/reservations/reservationRecord';
 import type { GeoJSONSource } from 'maplibre-gl';
+import { installFallbackStyleInPage } from './fallbackStyle';
 
 const params = new URLSearchParams(window.location.search);
 const scenario = params.get('standin');
@@ -19,6 +21,7 @@ if (scenario !== null) {
   script.src = `/maps/api/js?key=${encodeURIComponent(import.meta.env.VITE_MAPS_BROWSER_KEY ?? '')}&libraries=places&v=weekly&loading=async&${scenario}`;
   document.head.appendChild(script);
 }
+if (params.get('fallbackStyle') !== null) installFallbackStyleInPage();
 if (params.get('theme') === 'dark') document.documentElement.classList.add('theme-dark');
 
 const place = (formatted_address: string, lat: number, lng: number) => ({ formatted_address, coordinates: { lat, lng } });
