@@ -11,7 +11,8 @@ workspace only reaches the route preview through the reservations list after sig
 
 It checks that the map library's worker starts from the app origin, that the base style, the
 Maps stand-in script and its Directions answer are reached at the local cloud, and that the
-map's source holds the driving route, the markers stand where they should and the canvas draws.
+map's source holds the driving route, the markers stand where they should and the line and the
+base map are drawn on screen.
 """
 
 import os
@@ -44,20 +45,27 @@ def test_the_route_map_draws_in_the_host_window():
         90, "the driving route on the map")
     assert state == {"source": "google"}, state
 
+    # The worker lays the new line out after the route arrives; wait until it is on screen.
+    try:
+        wait_until(lambda: session.execute(
+            "return window.routeHarness.renderedFeatures().route > 0"), 30, "the route line on screen")
+    except AssertionError:
+        pass  # reported with the details below
     drawn = session.execute_async("""
         const done = arguments[arguments.length - 1];
         const harness = window.routeHarness;
-        Promise.all([harness.routeData(), harness.canvasColours()]).then(
-          ([data, colours]) => done({type: data.geometry.type, points: data.geometry.coordinates.length,
-                                     last: data.geometry.coordinates.at(-1), colours,
-                                     markers: harness.markers().map((m) => m.label)}),
+        harness.routeData().then(
+          (data) => done({type: data.geometry.type, points: data.geometry.coordinates.length,
+                          last: data.geometry.coordinates.at(-1), rendered: harness.renderedFeatures(),
+                          markers: harness.markers().map((m) => m.label)}),
           (error) => done({error: String(error)}));""")
+    session.screenshot(os.path.join(artifacts, "route-map-desktop.png"))
     assert drawn.get("type") == "LineString", drawn
     assert drawn["points"] > 3, drawn
     assert abs(drawn["last"][0] - -73.9855) < 0.01 and abs(drawn["last"][1] - 40.758) < 0.01, drawn
     assert drawn["markers"] == ["P", "1", "D"], drawn
-    assert drawn["colours"] > 8, drawn
-    session.screenshot(os.path.join(artifacts, "route-map-desktop.png"))
+    # Drawn, not only handed over: the worker laid the line and the land out and they are on screen.
+    assert drawn["rendered"]["route"] > 0 and drawn["rendered"]["all"] > drawn["rendered"]["route"], drawn
 
 
 if __name__ == "__main__":

@@ -156,6 +156,14 @@ const harness = {
       opacity: current.getPaintProperty('reservation-route-line', 'line-opacity'),
     };
   },
+  /** How many features of the route line and of the whole style the map has drawn on screen. */
+  renderedFeatures(): { route: number; all: number } {
+    const current = map();
+    return {
+      route: current.queryRenderedFeatures({ layers: ['reservation-route-line'] }).length,
+      all: current.queryRenderedFeatures().length,
+    };
+  },
   /** Distinct colours in the map's drawing buffer, copied inside a render while it is valid. */
   canvasColours(): Promise<number> {
     const current = map();
