@@ -4,8 +4,10 @@
 The host given with --host must embed the route harness page instead of the workspace (the
 workspace only reaches the route preview through the reservations list after signing in):
 
-    node -e "..." (see tests/e2e/browser/route-harness/build.ts) builds build/route-harness/;
-    cmake -S . -B build/maphost -DTOVRA_APP_DIR=$PWD/build/route-harness
+    npx vitest run --config vitest.e2e.config.ts tests/e2e/browser/route-map.e2e.ts
+        (builds build/route-harness/ on the way); copy it aside, as later runs rebuild it:
+    cp -r build/route-harness build/maphost-app
+    cmake -S . -B build/maphost -DTOVRA_APP_DIR=$PWD/build/maphost-app
     cmake --build build/maphost --target tovra-company
     xvfb-run -a python3 tests/e2e/desktop/route_map_test.py --host build/maphost/host/tovra-company
 
