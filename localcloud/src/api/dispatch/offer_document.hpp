@@ -1,0 +1,23 @@
+#pragma once
+// The offer document a recipient gets (users/{uid}/reservations/{id}/offers/{recipient uid}),
+// in the members the workspace's offer cards read. Shared by the dispatch endpoints and the
+// demo seed.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace lc::api::dispatch {
+
+// `displayName`, else `companyName`, else first and last name, else e-mail or code.
+std::string display_name(const nlohmann::json& person);
+
+// `recipient` is the company's linked-users entry (with `uid`, names, `fleet`, TLC licence);
+// `vehicle_choice` the workspace's requested vehicle (see chosen_vehicle); `status` a driver
+// status id; `actor` who acts, for the timeline's first entry.
+nlohmann::json offer_document(const nlohmann::json& recipient, const nlohmann::json& vehicle_choice,
+                              const nlohmann::json& company_profile, const std::string& status,
+                              double amount, const std::string& comment,
+                              const nlohmann::json& actor, std::int64_t now);
+
+}  // namespace lc::api::dispatch
