@@ -88,6 +88,16 @@ describe('offline map style', () => {
     // Water shows where no land is drawn: the background's colour in the Atlantic corner.
     const shot = await page.screenshot({ path: join(tmpdir(), 'tovra-map-style.png') });
     expect(shot.byteLength).toBeGreaterThan(5_000);
+    // Route maps zoom in to 13: the harbour must still read as land and water.
+    await page.evaluate(
+      () =>
+        new Promise<void>((resolve) => {
+          const map = (window as unknown as { map: { once(event: string, done: () => void): void; jumpTo(options: object): void } }).map;
+          map.once('idle', () => resolve());
+          map.jumpTo({ center: [-74.02, 40.68], zoom: 11 });
+        }),
+    );
+    await page.screenshot({ path: join(tmpdir(), 'tovra-map-style-harbour.png') });
     await page.close();
   });
 
