@@ -6,6 +6,7 @@
 
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
+#include "api/resources/tenant_documents.hpp"
 
 namespace lc::api::dispatch {
 
@@ -26,11 +27,6 @@ std::string squeezed(std::string_view text) {
 std::string offer_path(std::string_view uid, std::string_view reservation_id,
                        std::string_view offer_id) {
     return fmt::format("{}/offers/{}", r::reservation_path(uid, reservation_id), offer_id);
-}
-
-bool is_plain_id(std::string_view id) {
-    return !id.empty() && id.size() <= 200 && id.find('/') == std::string_view::npos && id != "." &&
-           id != "..";
 }
 
 }  // namespace
@@ -182,7 +178,7 @@ tl::expected<void, ApiError> Desk::commit(std::int64_t now) {
     for (const auto& id : deleted_)
         writes.push_back(firestore::delete_write(offer_path(uid_, id_, id)));
     for (const auto& id : written_) {
-        if (!is_plain_id(id))
+        if (!resources::is_document_id(id))
             return tl::unexpected(bad_request(fmt::format("\"{}\" cannot name an offer", id)));
         for (const auto& offer : offers_) {
             if (r::text_member(offer, "id") != id) continue;

@@ -12,6 +12,7 @@
 #include "api/dispatch/tlc_checks.hpp"
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
+#include "api/resources/tenant_documents.hpp"
 #include "auth/accounts.hpp"
 #include "services.hpp"
 
@@ -72,16 +73,11 @@ std::string user_key(const json& person) {
     return {};
 }
 
-bool is_plain_id(std::string_view id) {
-    return !id.empty() && id.size() <= 200 && id.find('/') == std::string_view::npos && id != "." &&
-           id != "..";
-}
-
 // The company's linked-users entry of a uid (merged with what the account's own profile keeps:
 // its fleet and TLC licence), or nullopt when that user is not linked to the company.
 std::optional<json> linked_user(const Engine& engine, std::string_view company_uid,
                                 std::string_view uid) {
-    if (!is_plain_id(uid)) return std::nullopt;
+    if (!resources::is_document_id(uid)) return std::nullopt;
     auto entry = r::load_tenant_document(engine, company_uid, "linked-users", uid);
     if (!entry) return std::nullopt;
     (*entry)["uid"] = std::string(uid);
@@ -248,7 +244,8 @@ Reply send_community_offers(Context& context) {
     std::vector<json> members;
     for (const auto& community : *sent) {
         const std::string id = community.is_object() ? r::text_member(community, "id") : "";
-        if (!is_plain_id(id) || !r::load_tenant_document(**engine, uid, "communities", id)) {
+        if (!resources::is_document_id(id) ||
+            !r::load_tenant_document(**engine, uid, "communities", id)) {
             return tl::unexpected(bad_request(
                 fmt::format("The community \"{}\" does not belong to this company", id)));
         }
@@ -412,7 +409,7 @@ void restore_previous_state(Desk& desk) {
         if (!entry.is_object()) continue;
         const std::string id = r::text_member(entry, "resOfferId");
         json data = entry.value("reservationOfferData", json::object());
-        if (!is_plain_id(id) || !data.is_object()) continue;
+        if (!resources::is_document_id(id) || !data.is_object()) continue;
         if (entry.contains("status") && !entry["status"].is_null())
             data["status"] = entry["status"];
         data["id"] = id;
