@@ -759,7 +759,7 @@ Generated generate(const Catalog& catalog, Dice& dice, Rotation& rotation, int i
     for (const auto& [id, offer] : out.offers) {
         json copy = offer;
         copy["id"] = id;
-        embedded.push_back(copy);
+        embedded.push_back(api::dispatch::offer_summary(copy));
     }
     rec["offers"] = embedded;
     const bool assigned = dispatch == Dispatch::Assigned || dispatch == Dispatch::Flash;

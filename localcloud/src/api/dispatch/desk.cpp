@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "api/dispatch/offer_document.hpp"
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
@@ -195,7 +196,9 @@ tl::expected<void, ApiError> Desk::commit(std::int64_t now) {
             ++accepted;
     }
     patch_["acceptedOffers"] = accepted;
-    patch_["offers"] = offers_;
+    json embedded = json::array();
+    for (const auto& offer : offers_) embedded.push_back(offer_summary(offer));
+    patch_["offers"] = embedded;
     json fields_source = patch_;
     std::vector<firestore::FieldPath> mask;
     for (const auto& [member, value] : patch_.items()) mask.push_back({{member}});

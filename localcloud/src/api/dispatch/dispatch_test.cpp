@@ -191,6 +191,9 @@ TEST_F(DispatchTest, OffersAcceptedAssignedConfirmedRevokedAndDeleted) {
     EXPECT_EQ(sent.body["reservation"]["driverStatus"], "st-offered");
     EXPECT_EQ(sent.body["reservation"]["driverAmount"], 80);
     EXPECT_EQ(sent.body["reservation"]["offers"].size(), 2u);
+    // The reservation embeds light summaries; the documents carry the whole offer.
+    EXPECT_EQ(sent.body["reservation"]["offers"][0]["status"], "st-offered");
+    EXPECT_FALSE(sent.body["reservation"]["offers"][0].contains("fleet"));
     auto marcus = reservations::load_collection(*engine_, "users/UID1/reservations/r1/offers")[1];
     EXPECT_EQ(marcus["displayName"], "Marcus Bell");
     EXPECT_EQ(marcus["requestedVehicle"]["id"],

@@ -82,4 +82,17 @@ json offer_document(const json& recipient, const json& vehicle_choice, const jso
     return offer;
 }
 
+json offer_summary(const json& offer) {
+    json summary = json::object();
+    for (const char* member : {"id",           "uid",          "userUid",          "code",
+                               "email",        "role",         "subrole",          "displayName",
+                               "name",         "firstName",    "lastName",         "lastname",
+                               "phone",        "phones",       "status",           "driverStatus",
+                               "driverAmount", "offerComment", "requestedVehicle", "timestamp",
+                               "selected"}) {
+        if (auto it = offer.find(member); it != offer.end()) summary[member] = *it;
+    }
+    return summary;
+}
+
 }  // namespace lc::api::dispatch

@@ -20,4 +20,9 @@ nlohmann::json offer_document(const nlohmann::json& recipient, const nlohmann::j
                               double amount, const std::string& comment,
                               const nlohmann::json& actor, std::int64_t now);
 
+// The copy of an offer the reservation embeds in its `offers` list (kept equal to the
+// sub-collection): who, which state and terms, without fleets, areas and timelines, so that
+// list pages stay light.
+nlohmann::json offer_summary(const nlohmann::json& offer);
+
 }  // namespace lc::api::dispatch
