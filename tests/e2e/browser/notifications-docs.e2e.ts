@@ -1,6 +1,6 @@
 // The bell, the notifications view and the Docs library of the built workspace against a seeded
 // local cloud. The platform writes notifications and the workspace may not create them, so the
-// test puts them into the stopped server's database, as the server itself would have stored them.
+// test emits them through the local cloud's test hook.
 import { execFileSync } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -21,40 +21,16 @@ let reservationId = '';
 
 type Fields = { [member: string]: Plain };
 
-function restValue(value: Plain): unknown {
-  if (value === null) return { nullValue: null };
-  if (typeof value === 'boolean') return { booleanValue: value };
-  if (typeof value === 'number') return Number.isInteger(value) ? { integerValue: String(value) } : { doubleValue: value };
-  if (typeof value === 'string') return { stringValue: value };
-  if (Array.isArray(value)) return { arrayValue: { values: value.map(restValue) } };
-  return { mapValue: { fields: Object.fromEntries(Object.entries(value).map(([key, inner]) => [key, restValue(inner)])) } };
-}
-
-const sqlText = (text: string) => `'${text.replaceAll("'", "''")}'`;
-
-/** Stores notices the way the server does: one row per document, fields in the REST encoding. */
-function insertNotices(notices: Record<string, Fields>): void {
-  const nowSeconds = Math.floor(Date.now() / 1000);
-  const collection = `users/${admin.uid}/notifications`;
-  const rows = Object.entries(notices).map(([id, fields]) => {
-    const encoded = JSON.stringify(Object.fromEntries(Object.entries(fields).map(([key, value]) => [key, restValue(value)])));
-    return `(${sqlText(`${collection}/${id}`)}, ${sqlText(collection)}, ${sqlText(encoded)}, ${nowSeconds}, 0, ${nowSeconds}, 0)`;
-  });
-  execFileSync('sqlite3', [
-    join(cloud.dataDir, 'cloud.db'),
-    `INSERT INTO firestore_documents (path, collection, fields, create_seconds, create_nanos, update_seconds, update_nanos) VALUES ${rows.join(', ')};`,
-  ]);
-}
-
-function firstReservationId(): string {
-  const path = execFileSync('sqlite3', [
-    join(cloud.dataDir, 'cloud.db'),
-    `SELECT path FROM firestore_documents WHERE collection = ${sqlText(`users/${admin.uid}/reservations`)} ORDER BY path LIMIT 1;`,
-  ])
-    .toString()
-    .trim();
-  expect(path).not.toBe('');
-  return path.split('/').pop()!;
+/** Emits notices the way the platform does, through the local cloud's test hook. */
+async function emitNotices(notices: Record<string, Fields>): Promise<void> {
+  for (const [id, notification] of Object.entries(notices)) {
+    const response = await fetch(`${cloud.url}/__tovra/test/notifications`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ tenantUid: admin.uid, id, notification }),
+    });
+    expect(response.status, await response.text()).toBe(200);
+  }
 }
 
 /** A small solid-colour PNG, so the thumbnails have something to show. */
@@ -86,13 +62,13 @@ const pdf = Buffer.from(`%PDF-1.4\n1 0 obj <<>> endobj\n${'% padding\n'.repeat(4
 beforeAll(async () => {
   execFileSync(join(repoRoot, 'scripts/build-app.sh'), { stdio: 'inherit' });
   await mkdir(screenshots, { recursive: true });
-  cloud = await startLocalCloud({ seed: true, staticDir: join(repoRoot, 'build/app') });
+  cloud = await startLocalCloud({ seed: true, testHooks: true, staticDir: join(repoRoot, 'build/app') });
   admin = await adminRest(cloud);
   const minute = 60;
   const now = Math.floor(Date.now() / 1000);
-  await cloud.crash();
-  reservationId = firstReservationId();
-  insertNotices({
+  reservationId = await admin.firstId('reservations');
+  expect(reservationId).not.toBe('');
+  await emitNotices({
     'n-reservation': {
       message: `Reservation ${reservationId} was created`,
       type: 'reservation',
@@ -122,7 +98,6 @@ beforeAll(async () => {
       created_at: now - 90 * minute,
     },
   });
-  await cloud.restart();
   browser = await launchBrowser();
 }, 600_000);
 
