@@ -2,6 +2,7 @@
 // What every module's register_routes(Services&) receives. Owned by the `serve` command and
 // alive for the whole run; all members are used from the io_context thread only.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,6 +30,8 @@ struct Services {
     std::string project_id;           // "tovra-local" unless --project says otherwise
     std::filesystem::path data_dir;   // absolute
     Logger& log;
+    // How long the company API's change notices are kept (serve --notice-retention-hours).
+    std::chrono::seconds notice_retention = std::chrono::hours(24);
 
     // Lets one module hand an object to modules registered after it (e.g. the Firestore
     // engine to the company API and the seed). One object per type.
