@@ -32,6 +32,8 @@ struct Services {
     Logger& log;
     // How long the company API's change notices are kept (serve --notice-retention-hours).
     std::chrono::seconds notice_retention = std::chrono::hours(24);
+    // `serve --test-hooks`: routes that simulate other platform clients exist only when set.
+    bool test_hooks = false;
 
     // Lets one module hand an object to modules registered after it (e.g. the Firestore
     // engine to the company API and the seed). One object per type.

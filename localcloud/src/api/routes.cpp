@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "api/core/whoami.hpp"
+#include "api/dispatch/endpoints.hpp"
 #include "api/framework.hpp"
 #include "api/reservations/change_notices.hpp"
 #include "api/reservations/endpoints.hpp"
@@ -14,7 +15,8 @@ namespace lc::api {
 // Every subsystem's endpoint table, in one place.
 std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
-    for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints}) {
+    for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
+                        dispatch::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
@@ -30,6 +32,7 @@ void register_routes(Services& services) {
         reservations::start_notice_pruning(services.router.executor(), *engine, services.notice_retention,
                                            services.log);
     }
+    if (services.test_hooks) dispatch::register_test_hooks(services);
 }
 
 }  // namespace lc::api
