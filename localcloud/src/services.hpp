@@ -30,6 +30,13 @@ struct Services {
     std::filesystem::path data_dir;   // absolute
     Logger& log;
 
+    // Choices the operator makes when starting the server.
+    struct Settings {
+        // Whether anyone may create an account through the Auth sign-up call. Off in the
+        // local profile: accounts come from `accounts create` and the seed.
+        bool allow_sign_up = false;
+    } settings;
+
     // Lets one module hand an object to modules registered after it (e.g. the Firestore
     // engine to the company API and the seed). One object per type.
     template <typename T>
