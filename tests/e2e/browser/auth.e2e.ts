@@ -127,9 +127,14 @@ describe('password checks off the server thread', () => {
   test('other clients are answered while sign-ins are being checked', async () => {
     // Each check takes tens of milliseconds of Argon2id; once they held the only thread, and a
     // request sent after them waited for all of them.
+    const created = await cloud.cli(
+      ['accounts', 'create', '--email', 'busy@tovra.local', '--role', 'company-admin', '--verified'],
+      'busy-password\n',
+    );
+    expect(created.code, created.stderr).toBe(0);
     const order: string[] = [];
     const signIns = Array.from({ length: 8 }, (_, i) =>
-      postIdentity('signInWithPassword', { email: cloud.adminEmail, password: cloud.adminPassword }).then((answer) => {
+      postIdentity('signInWithPassword', { email: 'busy@tovra.local', password: 'busy-password' }).then((answer) => {
         expect(answer.status).toBe(200);
         order.push(`sign-in ${i}`);
       }),
@@ -160,12 +165,21 @@ describe('hostile neighbours', () => {
   });
 
   test('sign-in, sign-up and password reset refuse cross-site posts', async () => {
-    const credentials = { email: cloud.adminEmail, password: cloud.adminPassword, returnSecureToken: true };
+    const created = await cloud.cli(
+      ['accounts', 'create', '--email', 'cross@tovra.local', '--role', 'company-admin', '--verified'],
+      'cross-password\n',
+    );
+    expect(created.code, created.stderr).toBe(0);
+    const credentials = { email: 'cross@tovra.local', password: 'cross-password', returnSecureToken: true };
     // A form or a simple fetch from any web page can send text/plain without a preflight.
     const plain = await postIdentity('signInWithPassword', JSON.stringify(credentials), { 'Content-Type': 'text/plain' });
     expect(plain.status).toBe(415);
     for (const origin of ['https://evil.example', 'http://127.0.0.1:1', 'null']) {
-      const foreign = await postIdentity('sendOobCode', { requestType: 'PASSWORD_RESET', email: cloud.adminEmail }, { Origin: origin });
+      const foreign = await postIdentity(
+        'sendOobCode',
+        { requestType: 'PASSWORD_RESET', email: 'cross@tovra.local' },
+        { Origin: origin },
+      );
       expect(foreign.status, origin).toBe(403);
     }
     const own = await postIdentity('signInWithPassword', credentials, { Origin: cloud.url });
