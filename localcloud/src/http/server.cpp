@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <iterator>
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/beast/core.hpp>
@@ -317,6 +318,7 @@ void Session::write_queue() {
                       [self = shared_from_this()](beast::error_code error, std::size_t) {
                           self->writing_ = false;
                           self->queue_.pop_front();
+                          if (!self->active_stream_) return;  // finished meanwhile
                           if (error) {
                               self->finish_stream(true);
                               return;
@@ -346,7 +348,9 @@ void Session::finish_stream(bool client_gone) {
     if (!stream) return;
     log_.info(fmt::format("{} {}{}", stream_log_, elapsed_ms(stream_started_),
                           client_gone ? " (client went away)" : ""));
-    queue_.clear();
+    // A chunk being written keeps its buffer until the write completes (with an error, once the
+    // socket is closed); freeing it now would leave the write reading freed memory.
+    queue_.erase(writing_ ? std::next(queue_.begin()) : queue_.begin(), queue_.end());
     stream->mark_closed();
     close_socket();
 }

@@ -47,6 +47,11 @@ class ServerTest : public ::testing::Test {
                     200, std::to_string(exchange->request().body.size()), "text/plain"));
             },
             1000);
+        router_.add("GET", "/stream", [](std::shared_ptr<Exchange> exchange) {
+            auto stream = exchange->start_stream(200, {{"Content-Type", "text/plain"}});
+            stream->write(
+                std::string(8 * 1024 * 1024, 'x'));  // still being written when the client leaves
+        });
         router_.add("POST", "/large", [](std::shared_ptr<Exchange> exchange) {
             exchange->respond(
                 Response::text(200, std::to_string(exchange->request().body.size()), "text/plain"));
@@ -195,6 +200,18 @@ TEST_F(ServerTest, AdmitsOnlyTheWorkspacesOwnOrigins) {
                   std::string::npos)
             << origin;
     }
+}
+
+TEST_F(ServerTest, AClientLeavingAStreamMidWriteLeavesTheServerWhole) {
+    start({});
+    for (int round = 0; round < 20; ++round) {
+        auto socket = connect();
+        asio::write(socket, asio::buffer("GET /stream HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
+        char first[16];
+        socket.read_some(asio::buffer(first));
+        socket.close();
+    }
+    EXPECT_NE(get("/hello").find("200 OK"), std::string::npos);
 }
 
 TEST_F(ServerTest, RequestPathsCannotForgeLogLines) {
