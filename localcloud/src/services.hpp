@@ -29,6 +29,8 @@ struct Services {
     std::string project_id;           // "tovra-local" unless --project says otherwise
     std::filesystem::path data_dir;   // absolute
     Logger& log;
+    // `serve --test-hooks`: routes that simulate other platform clients exist only when set.
+    bool test_hooks = false;
 
     // Choices the operator makes when starting the server.
     struct Settings {

@@ -39,7 +39,7 @@ void register_health(http::Router& router) {
 
 int serve_command(const Words& words) {
     auto arguments = Arguments::parse(words, {"port", "data", "static", "project", "dev-origins"},
-                                      {"allow-sign-up"});
+                                      {"allow-sign-up", "test-hooks"});
     if (!arguments) {
         std::fprintf(stderr, "serve: %s\n", arguments.error().c_str());
         return exit_usage;
@@ -91,6 +91,7 @@ int serve_command(const Words& words) {
     }
     Services services{router, *database, verifier, *key, project, *data_dir, log};
     services.settings.allow_sign_up = arguments->flag("allow-sign-up");
+    services.test_hooks = arguments->flag("test-hooks");
     register_health(router);
     register_all_routes(services);
     // Tokens of accounts disabled (or deleted) since they were issued are refused everywhere.
@@ -114,6 +115,7 @@ int serve_command(const Words& words) {
         server.stop();
         io.stop();
     });
+    if (services.test_hooks) log.info("test hooks are on: /__tovra/test/ answers (tests only)");
     log.info(fmt::format("tovra-localcloud {} serving http://127.0.0.1:{}/ (data {}, front end {}, "
                          "project {})",
                          TOVRA_VERSION, *bound, data_dir->string(), static_dir.string(), project));

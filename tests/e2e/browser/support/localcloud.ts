@@ -19,6 +19,8 @@ export interface StartOptions {
   staticDir?: string;
   /** Reuse a data directory (it is then not removed by stop()). */
   dataDir?: string;
+  /** Start with `--test-hooks` (the /__tovra/test/ routes; default false). */
+  testHooks?: boolean;
   /** Further `serve` options, e.g. `--allow-sign-up` (sign-up is off by default). */
   serveArgs?: string[];
 }
@@ -115,7 +117,7 @@ export async function startLocalCloud(options: StartOptions = {}): Promise<Local
     adminPassword = match[2];
   }
   const logLines: string[] = [];
-  const serveArgs = options.serveArgs ?? [];
+  const serveArgs = [...((options.testHooks ?? false) ? ['--test-hooks'] : []), ...(options.serveArgs ?? [])];
   let { child, port } = await startServer(dataDir, staticDir, 0, logLines, serveArgs);
   const cloud: LocalCloud = {
     url: `http://127.0.0.1:${port}`,
