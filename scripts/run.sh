@@ -13,10 +13,12 @@ mkdir -p "$logs"
 health() { curl -fsS --max-time 2 "$url/__tovra/health" 2>/dev/null; }
 
 started_pid=""
-if answer=$(health); then
+if health >/dev/null; then
   echo "Reusing the local cloud already running at $url"
-  if [[ "$answer" != *"\"dataDir\":\"$data\""* ]]; then
-    echo "Note: it serves another data directory: $answer"
+  # The server holding this data directory writes its pid into the directory's lock file.
+  holder=$(cat "$data/lock" 2>/dev/null || true)
+  if [[ -z "$holder" ]] || ! kill -0 "$holder" 2>/dev/null; then
+    echo "Note: it serves another data directory than $data"
   fi
 else
   if [[ ! -f "$data/cloud.db" ]]; then

@@ -35,6 +35,13 @@ struct Services {
     // `serve --test-hooks`: routes that simulate other platform clients exist only when set.
     bool test_hooks = false;
 
+    // Choices the operator makes when starting the server.
+    struct Settings {
+        // Whether anyone may create an account through the Auth sign-up call. Off in the
+        // local profile: accounts come from `accounts create` and the seed.
+        bool allow_sign_up = false;
+    } settings;
+
     // Lets one module hand an object to modules registered after it (e.g. the Firestore
     // engine to the company API and the seed). One object per type.
     template <typename T>

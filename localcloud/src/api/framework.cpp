@@ -225,7 +225,7 @@ void Api::handle(const std::shared_ptr<http::Exchange>& exchange) const {
     }
     nlohmann::json body = nlohmann::json::object();
     if (!request.body.empty() && request.method != "GET" && request.method != "HEAD") {
-        body = nlohmann::json::parse(request.body, nullptr, false);
+        body = http::parse_json_body(request.body);
         if (body.is_discarded()) {
             respond_error(bad_request("The request body is not valid JSON"));
             return;

@@ -9,6 +9,7 @@
 
 #include "auth/base64url.hpp"
 #include "auth/passwords.hpp"
+#include "storage/object_name.hpp"
 
 namespace lc::auth {
 
@@ -74,6 +75,11 @@ std::string hash_refresh_token(std::string_view token) {
     char hex[sizeof digest * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
     return hex;
+}
+
+// The row of the failure table that counts one client's failures for one address.
+std::string throttle_key(const std::string& email, std::string_view client) {
+    return client.empty() ? email : fmt::format("{} {}", email, client);
 }
 
 Account read_account(const store::Statement& row) {
@@ -164,18 +170,47 @@ tl::expected<Account, std::string> Accounts::create(std::string_view email_text,
             return tl::unexpected(fmt::format("\"{}\" is a reserved claim name", name));
         }
     }
+    auto hash = hash_password(password);
+    if (!hash) return tl::unexpected(hash.error());
+    return insert(email, std::move(*hash), display_name, email_verified, custom_claims);
+}
+
+tl::expected<std::optional<std::string>, std::string> Accounts::folder_taken_by(
+    const std::string& email) {
+    const std::string folder = storage::folder_email(email);
+    auto accounts = list();
+    if (!accounts) return tl::unexpected(accounts.error());
+    for (const auto& account : *accounts) {
+        if (storage::folder_email(account.email) == folder)
+            return std::optional<std::string>(account.email);
+    }
+    return std::optional<std::string>{};
+}
+
+tl::expected<Account, std::string> Accounts::insert(const std::string& email,
+                                                    std::string password_hash,
+                                                    std::string_view display_name,
+                                                    bool email_verified,
+                                                    const nlohmann::json& custom_claims) {
     auto existing = find_by_email(email);
     if (!existing) return tl::unexpected(existing.error());
     if (*existing) return tl::unexpected(fmt::format("An account for {} already exists", email));
-    auto hash = hash_password(password);
-    if (!hash) return tl::unexpected(hash.error());
+    // Storage folders are named after the address with "/" folded to "-": two addresses that
+    // fold alike would share one folder.
+    auto taken = folder_taken_by(email);
+    if (!taken) return tl::unexpected(taken.error());
+    if (*taken) {
+        return tl::unexpected(fmt::format(
+            "The address {} would share a file folder with the account {}; choose another address",
+            email, **taken));
+    }
     Account account;
     account.uid = new_uid();
     account.email = email;
     account.display_name = std::string(display_name);
     account.email_verified = email_verified;
     account.custom_claims = custom_claims;
-    account.password_hash = *hash;
+    account.password_hash = std::move(password_hash);
     account.created_at_ms = now_ms_();
     auto inserted = database_->execute(
         "INSERT INTO auth_accounts (uid, email, password_hash, display_name, email_verified, "
@@ -253,6 +288,29 @@ tl::expected<void, std::string> Accounts::set_claims(std::string_view uid,
     return {};
 }
 
+tl::expected<void, std::string> Accounts::set_disabled(std::string_view uid, bool disabled) {
+    auto transaction = store::Transaction::begin(*database_);
+    if (!transaction) return tl::unexpected(transaction.error());
+    auto updated = database_->execute("UPDATE auth_accounts SET disabled = ? WHERE uid = ?",
+                                      static_cast<std::int64_t>(disabled), uid);
+    if (!updated) return tl::unexpected(updated.error());
+    if (database_->changes() == 0) return tl::unexpected(fmt::format("No account has uid {}", uid));
+    if (disabled) {
+        auto revoked =
+            database_->execute("UPDATE auth_refresh_tokens SET revoked = 1 WHERE uid = ?", uid);
+        if (!revoked) return tl::unexpected(revoked.error());
+    }
+    return transaction->commit();
+}
+
+bool Accounts::is_disabled_or_gone(std::string_view uid) {
+    auto statement = database_->prepare("SELECT disabled FROM auth_accounts WHERE uid = ?");
+    if (!statement) return true;
+    statement->bind(1, uid);
+    auto row = statement->step();
+    return !row || !*row || statement->column_int64(0) != 0;
+}
+
 std::string Accounts::make_id_token(const Account& account, std::int64_t auth_time_seconds) const {
     const std::int64_t now = now_ms_() / 1000;
     nlohmann::json payload = account.custom_claims.is_object() ? account.custom_claims
@@ -293,16 +351,16 @@ tl::expected<SignInResult, AuthFailure> Accounts::issue_session(Account account)
     return result;
 }
 
-bool Accounts::is_locked_out(const std::string& email) {
+bool Accounts::is_locked_out(const std::string& key) {
     auto statement =
         database_->prepare("SELECT locked_until_ms FROM auth_sign_in_failures WHERE email = ?");
     if (!statement) return false;
-    statement->bind(1, email);
+    statement->bind(1, key);
     auto row = statement->step();
     return row && *row && statement->column_int64(0) > now_ms_();
 }
 
-void Accounts::note_failure(const std::string& email) {
+void Accounts::note_failure(const std::string& key) {
     const std::int64_t now = now_ms_();
     // A failure outside the current window starts a new one.
     (void)database_->execute(
@@ -311,49 +369,98 @@ void Accounts::note_failure(const std::string& email) {
         "failures = CASE WHEN first_failure_ms < ? THEN 1 ELSE failures + 1 END, "
         "first_failure_ms = CASE WHEN first_failure_ms < ? THEN excluded.first_failure_ms "
         "ELSE first_failure_ms END",
-        email, now, now - failure_window_ms, now - failure_window_ms);
+        key, now, now - failure_window_ms, now - failure_window_ms);
     (void)database_->execute(
         "UPDATE auth_sign_in_failures SET locked_until_ms = ?, failures = 0, first_failure_ms = ? "
         "WHERE email = ? AND failures >= ?",
-        now + lockout_ms, now, email, static_cast<std::int64_t>(max_failures));
+        now + lockout_ms, now, key, static_cast<std::int64_t>(max_failures));
 }
 
-void Accounts::clear_failures(const std::string& email) {
-    (void)database_->execute("DELETE FROM auth_sign_in_failures WHERE email = ?", email);
+void Accounts::clear_failures(const std::string& key) {
+    (void)database_->execute("DELETE FROM auth_sign_in_failures WHERE email = ?", key);
+}
+
+tl::expected<Accounts::PendingSignIn, AuthFailure> Accounts::prepare_sign_in(
+    std::string_view email_text, std::string_view client) {
+    PendingSignIn pending{normalise_email(email_text), std::string(client), std::nullopt};
+    if (!looks_like_email(pending.email)) return tl::unexpected(AuthFailure::InvalidEmail);
+    // Answered at once: a locked address costs neither a password check nor a held reply.
+    if (is_locked_out(throttle_key(pending.email, pending.client))) {
+        return tl::unexpected(AuthFailure::TooManyAttempts);
+    }
+    auto found = find_by_email(pending.email);
+    if (!found) return tl::unexpected(AuthFailure::Internal);
+    pending.account = std::move(*found);
+    return pending;
+}
+
+bool Accounts::check_password(const PendingSignIn& pending, std::string_view password) {
+    if (!pending.account) {
+        burn_password_check(password);  // unknown addresses take as long as known ones
+        return false;
+    }
+    return verify_password(pending.account->password_hash, password);
+}
+
+tl::expected<SignInResult, AuthFailure> Accounts::complete_sign_in(const PendingSignIn& pending,
+                                                                   bool password_matches) {
+    const std::string key = throttle_key(pending.email, pending.client);
+    if (!pending.account || !password_matches) {
+        note_failure(key);
+        return tl::unexpected(AuthFailure::InvalidLoginCredentials);
+    }
+    // Read again: the account may have been disabled while its password was being checked.
+    auto current = find_by_uid(pending.account->uid);
+    if (!current) return tl::unexpected(AuthFailure::Internal);
+    if (!*current) return tl::unexpected(AuthFailure::InvalidLoginCredentials);
+    if ((*current)->disabled) return tl::unexpected(AuthFailure::UserDisabled);
+    clear_failures(key);
+    return issue_session(std::move(**current));
 }
 
 tl::expected<SignInResult, AuthFailure> Accounts::sign_in(std::string_view email_text,
-                                                          std::string_view password) {
-    const std::string email = normalise_email(email_text);
-    if (!looks_like_email(email)) return tl::unexpected(AuthFailure::InvalidEmail);
-    if (is_locked_out(email)) return tl::unexpected(AuthFailure::TooManyAttempts);
-    auto found = find_by_email(email);
-    if (!found) return tl::unexpected(AuthFailure::Internal);
-    if (!*found) {
-        burn_password_check(password);
-        note_failure(email);
-        return tl::unexpected(AuthFailure::InvalidLoginCredentials);
-    }
-    if (!verify_password((*found)->password_hash, password)) {
-        note_failure(email);
-        return tl::unexpected(AuthFailure::InvalidLoginCredentials);
-    }
-    if ((*found)->disabled) return tl::unexpected(AuthFailure::UserDisabled);
-    clear_failures(email);
-    return issue_session(std::move(**found));
+                                                          std::string_view password,
+                                                          std::string_view client) {
+    auto pending = prepare_sign_in(email_text, client);
+    if (!pending) return tl::unexpected(pending.error());
+    return complete_sign_in(*pending, check_password(*pending, password));
 }
 
-tl::expected<SignInResult, AuthFailure> Accounts::sign_up(std::string_view email_text,
-                                                          std::string_view password) {
-    const std::string email = normalise_email(email_text);
+tl::expected<std::string, AuthFailure> Accounts::check_sign_up(std::string_view email_text,
+                                                               std::string_view password) {
+    std::string email = normalise_email(email_text);
     if (!looks_like_email(email)) return tl::unexpected(AuthFailure::InvalidEmail);
     if (password.size() < minimum_password_length) return tl::unexpected(AuthFailure::WeakPassword);
     auto existing = find_by_email(email);
     if (!existing) return tl::unexpected(AuthFailure::Internal);
     if (*existing) return tl::unexpected(AuthFailure::EmailExists);
-    auto created = create(email, password, "", false, nlohmann::json::object());
+    auto taken = folder_taken_by(email);
+    if (!taken) return tl::unexpected(AuthFailure::Internal);
+    if (*taken) return tl::unexpected(AuthFailure::EmailExists);
+    return email;
+}
+
+tl::expected<SignInResult, AuthFailure> Accounts::complete_sign_up(
+    const std::string& email, const std::string& password_hash) {
+    // Checked again: another sign-up may have taken the address meanwhile.
+    auto checked = find_by_email(email);
+    if (!checked) return tl::unexpected(AuthFailure::Internal);
+    if (*checked) return tl::unexpected(AuthFailure::EmailExists);
+    auto taken = folder_taken_by(email);
+    if (!taken) return tl::unexpected(AuthFailure::Internal);
+    if (*taken) return tl::unexpected(AuthFailure::EmailExists);
+    auto created = insert(email, password_hash, "", false, nlohmann::json::object());
     if (!created) return tl::unexpected(AuthFailure::Internal);
     return issue_session(std::move(*created));
+}
+
+tl::expected<SignInResult, AuthFailure> Accounts::sign_up(std::string_view email_text,
+                                                          std::string_view password) {
+    auto email = check_sign_up(email_text, password);
+    if (!email) return tl::unexpected(email.error());
+    auto hash = hash_password(password);
+    if (!hash) return tl::unexpected(AuthFailure::Internal);
+    return complete_sign_up(*email, *hash);
 }
 
 tl::expected<SignInResult, AuthFailure> Accounts::refresh(std::string_view refresh_token) {
@@ -366,11 +473,13 @@ tl::expected<SignInResult, AuthFailure> Accounts::refresh(std::string_view refre
     if (!*row) return tl::unexpected(AuthFailure::InvalidRefreshToken);
     const std::string uid = statement->column_text(0);
     const std::int64_t auth_time = statement->column_int64(1);
-    if (statement->column_int64(2) != 0) return tl::unexpected(AuthFailure::TokenExpired);
+    const bool revoked = statement->column_int64(2) != 0;
     auto account = find_by_uid(uid);
     if (!account) return tl::unexpected(AuthFailure::Internal);
     if (!*account) return tl::unexpected(AuthFailure::UserNotFound);
+    // Disabled first: the client then tells its user why, rather than asking for a new sign-in.
     if ((*account)->disabled) return tl::unexpected(AuthFailure::UserDisabled);
+    if (revoked) return tl::unexpected(AuthFailure::TokenExpired);
     SignInResult result;
     result.id_token = make_id_token(**account, auth_time);
     result.refresh_token = std::string(refresh_token);

@@ -87,9 +87,37 @@ public:
     tl::expected<void, std::string> set_password(std::string_view uid, std::string_view password);
     // Replaces the custom claims; reserved names are refused.
     tl::expected<void, std::string> set_claims(std::string_view uid, const nlohmann::json& claims);
+    // A disabled account cannot sign in, its refresh tokens are revoked and its ID tokens are
+    // refused; enabling it again lets it sign in afresh.
+    tl::expected<void, std::string> set_disabled(std::string_view uid, bool disabled);
+    // Whether the account is disabled or gone (what token checks ask on every request).
+    bool is_disabled_or_gone(std::string_view uid);
 
-    // Needs the signing key.
-    tl::expected<SignInResult, AuthFailure> sign_in(std::string_view email, std::string_view password);
+    // Sign-in in three steps, so that the password check (Argon2id, tens of milliseconds) can
+    // run off the server's thread: prepare_sign_in and complete_sign_in use the database,
+    // check_password touches nothing shared. Failures are throttled per address and per
+    // `client` (the page origin that sent the request, empty for local programs), so that
+    // guesses from one place never lock the owner out of another.
+    struct PendingSignIn {
+        std::string email;
+        std::string client;
+        std::optional<Account> account;  // nullopt: unknown address (checked all the same)
+    };
+    tl::expected<PendingSignIn, AuthFailure> prepare_sign_in(std::string_view email,
+                                                             std::string_view client = {});
+    static bool check_password(const PendingSignIn& pending, std::string_view password);
+    tl::expected<SignInResult, AuthFailure> complete_sign_in(const PendingSignIn& pending,
+                                                             bool password_matches);
+    // The three steps at once (the command line and tests).
+    tl::expected<SignInResult, AuthFailure> sign_in(std::string_view email,
+                                                    std::string_view password,
+                                                    std::string_view client = {});
+
+    // Sign-up likewise: check, hash_password (off the server thread), complete.
+    tl::expected<std::string, AuthFailure> check_sign_up(std::string_view email,
+                                                         std::string_view password);
+    tl::expected<SignInResult, AuthFailure> complete_sign_up(const std::string& email,
+                                                             const std::string& password_hash);
     tl::expected<SignInResult, AuthFailure> sign_up(std::string_view email, std::string_view password);
     tl::expected<SignInResult, AuthFailure> refresh(std::string_view refresh_token);
     std::string make_id_token(const Account& account, std::int64_t auth_time_seconds) const;
@@ -104,9 +132,14 @@ private:
     tl::expected<std::optional<Account>, std::string> find(std::string_view column,
                                                            std::string_view value);
     tl::expected<SignInResult, AuthFailure> issue_session(Account account);
-    bool is_locked_out(const std::string& email);
-    void note_failure(const std::string& email);
-    void clear_failures(const std::string& email);
+    // Another account whose address names the same storage folder (folding "/" to "-").
+    tl::expected<std::optional<std::string>, std::string> folder_taken_by(const std::string& email);
+    tl::expected<Account, std::string> insert(const std::string& email, std::string password_hash,
+                                              std::string_view display_name, bool email_verified,
+                                              const nlohmann::json& custom_claims);
+    bool is_locked_out(const std::string& key);
+    void note_failure(const std::string& key);
+    void clear_failures(const std::string& key);
 
     store::Database* database_;
     const SigningKey* key_;

@@ -92,5 +92,63 @@ TEST_F(AccountsTest, OutboxRecordsResetsOfExistingAccountsOnly) {
     EXPECT_EQ(outbox[0].kind, "PASSWORD_RESET");
 }
 
+TEST_F(AccountsTest, FailuresFromOneClientDoNotLockTheOwnerOutElsewhere) {
+    // A stranger (here a local program, no origin) exhausts the attempts for the address...
+    for (int i = 0; i < Accounts::max_failures; ++i) {
+        EXPECT_EQ(accounts_->sign_in("admin@tovra.local", "guess", "").error(),
+                  AuthFailure::InvalidLoginCredentials);
+    }
+    EXPECT_EQ(accounts_->sign_in("admin@tovra.local", "correct horse", "").error(),
+              AuthFailure::TooManyAttempts);
+    // ...yet the owner's window still signs in, and its own failures are counted on their own.
+    EXPECT_TRUE(accounts_->sign_in("admin@tovra.local", "correct horse", "app://localhost"));
+    for (int i = 0; i < Accounts::max_failures; ++i) {
+        (void)accounts_->sign_in("admin@tovra.local", "typo", "app://localhost");
+    }
+    EXPECT_EQ(accounts_->sign_in("admin@tovra.local", "correct horse", "app://localhost").error(),
+              AuthFailure::TooManyAttempts);
+}
+
+TEST_F(AccountsTest, ADisabledAccountCannotSignInRefreshOrUseItsTokens) {
+    auto session = accounts_->sign_in("admin@tovra.local", "correct horse").value();
+    TokenVerifier verifier(key_.public_key(), "tovra-local", [this] { return clock_ms_ / 1000; });
+    verifier.set_account_check(
+        [this](std::string_view uid) { return accounts_->is_disabled_or_gone(uid); });
+    ASSERT_TRUE(verifier.verify_id_token(session.id_token));
+
+    ASSERT_TRUE(accounts_->set_disabled(admin_.uid, true));
+    EXPECT_EQ(verifier.verify_id_token(session.id_token).error(), TokenError::AccountDisabled);
+    EXPECT_EQ(accounts_->sign_in("admin@tovra.local", "correct horse").error(),
+              AuthFailure::UserDisabled);
+    EXPECT_FALSE(accounts_->refresh(session.refresh_token));
+
+    ASSERT_TRUE(accounts_->set_disabled(admin_.uid, false));
+    EXPECT_TRUE(verifier.verify_id_token(session.id_token));
+    // The refresh tokens of the disabled time stay dead; a new sign-in works.
+    EXPECT_EQ(accounts_->refresh(session.refresh_token).error(), AuthFailure::TokenExpired);
+    EXPECT_TRUE(accounts_->sign_in("admin@tovra.local", "correct horse"));
+    EXPECT_TRUE(verifier
+                    .verify_id_token(key_.sign({{"iss", issuer_for("tovra-local")},
+                                                {"aud", "tovra-local"},
+                                                {"sub", "deleted-uid"},
+                                                {"iat", clock_ms_ / 1000},
+                                                {"exp", clock_ms_ / 1000 + 60}}))
+                    .error() == TokenError::AccountDisabled);
+}
+
+TEST_F(AccountsTest, RefusesAddressesWhoseStorageFolderAnotherAccountHas) {
+    ASSERT_TRUE(
+        accounts_->create("a-b@tovra.local", "password1", "", false, nlohmann::json::object()));
+    // "a/b@..." folds to the folder "a-b@...", which is taken.
+    const auto folded =
+        accounts_->create("A/B@tovra.local", "password1", "", false, nlohmann::json::object());
+    ASSERT_FALSE(folded);
+    EXPECT_NE(folded.error().find("a-b@tovra.local"), std::string::npos) << folded.error();
+    EXPECT_EQ(accounts_->sign_up("a\\b@tovra.local", "password1").error(),
+              AuthFailure::EmailExists);
+    EXPECT_TRUE(
+        accounts_->create("a.b@tovra.local", "password1", "", false, nlohmann::json::object()));
+}
+
 }  // namespace
 }  // namespace lc::auth

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include "auth/accounts.hpp"
+#include "auth/passwords.hpp"
 #include "http/parse.hpp"
+#include "http/workers.hpp"
 #include "services.hpp"
 
 namespace lc::auth {
@@ -31,7 +33,7 @@ http::Response failure_response(AuthFailure failure) {
 
 // The JSON body, or an error answer in the form the SDK reads.
 tl::expected<nlohmann::json, http::Response> json_body(const http::Request& request) {
-    auto body = nlohmann::json::parse(request.body, nullptr, false);
+    auto body = http::parse_json_body(request.body);
     if (!body.is_object()) return tl::unexpected(auth_error("INVALID_JSON_PAYLOAD_RECEIVED"));
     return body;
 }
@@ -39,6 +41,27 @@ tl::expected<nlohmann::json, http::Response> json_body(const http::Request& requ
 std::string string_member(const nlohmann::json& body, const char* name) {
     auto it = body.find(name);
     return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool is_json_content_type(std::optional<std::string_view> value) {
+    if (!value) return false;
+    const std::string_view type = value->substr(0, value->find(';'));
+    return http::equals_ignoring_case(type, "application/json");
+}
+
+// Sign-in, sign-up and password reset change state on an address alone, so a page elsewhere
+// must not be able to post them: they take only JSON (which a cross-site form cannot send
+// without a preflight) and, when the browser names the page's origin, only the workspace's own.
+// Requests without Origin come from local programs (the command line, tests) and stay allowed.
+std::optional<http::Response> refuse_cross_site(const http::Origins& origins,
+                                                const http::Request& request) {
+    if (auto origin = request.header("Origin"); origin && !origins.admits(*origin)) {
+        return auth_error("This page's origin may not call the sign-in service", 403);
+    }
+    if (!is_json_content_type(request.header("Content-Type"))) {
+        return auth_error("The request body must be sent as application/json", 415);
+    }
+    return std::nullopt;
 }
 
 nlohmann::json session_json(const SignInResult& session, std::string_view kind) {
@@ -77,6 +100,33 @@ nlohmann::json user_json(const Account& account) {
     return user;
 }
 
+http::Response lookup(Accounts& accounts, const TokenVerifier& tokens, const nlohmann::json& body) {
+    auto principal = tokens.verify_id_token(string_member(body, "idToken"));
+    if (!principal) {
+        return auth_error(principal.error() == TokenError::AccountDisabled ? "USER_DISABLED"
+                                                                           : "INVALID_ID_TOKEN");
+    }
+    auto account = accounts.find_by_uid(principal->uid);
+    if (!account) return failure_response(AuthFailure::Internal);
+    if (!*account) return auth_error("USER_NOT_FOUND");
+    if ((*account)->disabled) return auth_error("USER_DISABLED");
+    return http::Response::json(200, {{"kind", "identitytoolkit#GetAccountInfoResponse"},
+                                      {"users", {user_json(**account)}}});
+}
+
+http::Response send_oob_code(Accounts& accounts, const nlohmann::json& body) {
+    auto type = string_member(body, "requestType");
+    if (type != "PASSWORD_RESET") return auth_error("INVALID_REQ_TYPE : " + type);
+    auto email = string_member(body, "email");
+    if (!looks_like_email(normalise_email(email))) return auth_error("INVALID_EMAIL");
+    // Unknown addresses answer alike, so the endpoint does not reveal who has an account.
+    if (auto recorded = accounts.request_password_reset(email); !recorded) {
+        return failure_response(AuthFailure::Internal);
+    }
+    return http::Response::json(200, {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"},
+                                      {"email", normalise_email(email)}});
+}
+
 }  // namespace
 
 void register_routes(Services& services) {
@@ -89,56 +139,102 @@ void register_routes(Services& services) {
     services.provide(accounts);
     const TokenVerifier& tokens = services.tokens;
 
-    auto route = [&](std::string_view action, auto body_handler) {
+    const http::Origins* origins = &services.router.origins();
+    const bool allow_sign_up = services.settings.allow_sign_up;
+    const auto executor = services.router.executor();
+
+    // An Identity Toolkit call: a JSON body of at most a few kilobytes; `handler` answers the
+    // exchange itself (now or once work off the server thread is done).
+    auto route = [&](std::string_view action, bool same_site_only, auto handler) {
         services.router.add(
             "POST", fmt::format("{}{}", toolkit, action),
-            [body_handler](std::shared_ptr<http::Exchange> exchange) {
+            [handler, same_site_only, origins](std::shared_ptr<http::Exchange> exchange) {
+                if (same_site_only) {
+                    if (auto refused = refuse_cross_site(*origins, exchange->request())) {
+                        exchange->respond(std::move(*refused));
+                        return;
+                    }
+                }
                 auto body = json_body(exchange->request());
                 if (!body) {
                     exchange->respond(body.error());
                     return;
                 }
-                exchange->respond(body_handler(*body));
-            });
+                handler(exchange, *body);
+            },
+            http::body_limit::small_json);
     };
 
-    route("signInWithPassword", [accounts](const nlohmann::json& body) {
-        auto session = accounts->sign_in(string_member(body, "email"), string_member(body, "password"));
-        if (!session) return failure_response(session.error());
-        return http::Response::json(200, session_json(*session, "identitytoolkit#VerifyPasswordResponse"));
-    });
+    route(
+        "signInWithPassword", true,
+        [accounts, executor](std::shared_ptr<http::Exchange> exchange, const nlohmann::json& body) {
+            auto pending = accounts->prepare_sign_in(
+                string_member(body, "email"), exchange->request().header("Origin").value_or(""));
+            if (!pending) {
+                exchange->respond(failure_response(pending.error()));
+                return;
+            }
+            http::run_off_thread(
+                executor,
+                [pending = *pending, password = string_member(body, "password")] {
+                    return Accounts::check_password(pending, password);
+                },
+                [accounts, exchange, pending = *pending](bool matches) {
+                    auto session = accounts->complete_sign_in(pending, matches);
+                    exchange->respond(
+                        session ? http::Response::json(
+                                      200, session_json(*session,
+                                                        "identitytoolkit#VerifyPasswordResponse"))
+                                : failure_response(session.error()));
+                });
+        });
 
-    route("signUp", [accounts](const nlohmann::json& body) {
-        auto email = string_member(body, "email");
-        if (email.empty()) return auth_error("MISSING_EMAIL");
-        auto session = accounts->sign_up(email, string_member(body, "password"));
-        if (!session) return failure_response(session.error());
-        return http::Response::json(200, session_json(*session, "identitytoolkit#SignupNewUserResponse"));
-    });
+    route("signUp", true,
+          [accounts, executor, allow_sign_up](std::shared_ptr<http::Exchange> exchange,
+                                              const nlohmann::json& body) {
+              // What Auth answers when a project owner has switched sign-up off.
+              if (!allow_sign_up) {
+                  exchange->respond(auth_error("ADMIN_ONLY_OPERATION"));
+                  return;
+              }
+              auto email = string_member(body, "email");
+              if (email.empty()) {
+                  exchange->respond(auth_error("MISSING_EMAIL"));
+                  return;
+              }
+              auto checked = accounts->check_sign_up(email, string_member(body, "password"));
+              if (!checked) {
+                  exchange->respond(failure_response(checked.error()));
+                  return;
+              }
+              http::run_off_thread(
+                  executor,
+                  [password = string_member(body, "password")] { return hash_password(password); },
+                  [accounts, exchange,
+                   email = *checked](tl::expected<std::string, std::string> hash) {
+                      if (!hash) {
+                          exchange->respond(failure_response(AuthFailure::Internal));
+                          return;
+                      }
+                      auto session = accounts->complete_sign_up(email, *hash);
+                      exchange->respond(
+                          session ? http::Response::json(
+                                        200, session_json(*session,
+                                                          "identitytoolkit#SignupNewUserResponse"))
+                                  : failure_response(session.error()));
+                  });
+          });
 
-    route("lookup", [accounts, &tokens](const nlohmann::json& body) {
-        auto principal = tokens.verify_id_token(string_member(body, "idToken"));
-        if (!principal) return auth_error("INVALID_ID_TOKEN");
-        auto account = accounts->find_by_uid(principal->uid);
-        if (!account) return failure_response(AuthFailure::Internal);
-        if (!*account) return auth_error("USER_NOT_FOUND");
-        if ((*account)->disabled) return auth_error("USER_DISABLED");
-        return http::Response::json(200, {{"kind", "identitytoolkit#GetAccountInfoResponse"},
-                                          {"users", {user_json(**account)}}});
-    });
+    route(
+        "lookup", false,
+        [accounts, &tokens](std::shared_ptr<http::Exchange> exchange, const nlohmann::json& body) {
+            exchange->respond(lookup(*accounts, tokens, body));
+        });
 
-    route("sendOobCode", [accounts](const nlohmann::json& body) {
-        auto type = string_member(body, "requestType");
-        if (type != "PASSWORD_RESET") return auth_error("INVALID_REQ_TYPE : " + type);
-        auto email = string_member(body, "email");
-        if (!looks_like_email(normalise_email(email))) return auth_error("INVALID_EMAIL");
-        // Unknown addresses answer alike, so the endpoint does not reveal who has an account.
-        if (auto recorded = accounts->request_password_reset(email); !recorded) {
-            return failure_response(AuthFailure::Internal);
-        }
-        return http::Response::json(200, {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"},
-                                          {"email", normalise_email(email)}});
-    });
+    route("sendOobCode", true,
+          [accounts](std::shared_ptr<http::Exchange> exchange, const nlohmann::json& body) {
+              exchange->respond(send_oob_code(*accounts, body));
+          });
 
     services.router.add(
         "POST", "/securetoken.googleapis.com/v1/token",
@@ -148,14 +244,15 @@ void register_routes(Services& services) {
             std::string refresh_token;
             auto content_type = request.header("Content-Type").value_or("");
             if (content_type.find("json") != std::string_view::npos) {
-                auto body = nlohmann::json::parse(request.body, nullptr, false);
+                auto body = http::parse_json_body(request.body);
                 if (body.is_object()) {
                     grant_type = string_member(body, "grant_type");
                     refresh_token = string_member(body, "refresh_token");
                 }
             } else if (auto form = http::parse_query(request.body)) {
                 if (auto it = form->find("grant_type"); it != form->end()) grant_type = it->second;
-                if (auto it = form->find("refresh_token"); it != form->end()) refresh_token = it->second;
+                if (auto it = form->find("refresh_token"); it != form->end())
+                    refresh_token = it->second;
             }
             if (grant_type != "refresh_token") {
                 exchange->respond(auth_error("INVALID_GRANT_TYPE"));
@@ -178,7 +275,8 @@ void register_routes(Services& services) {
                       {"id_token", session->id_token},
                       {"user_id", session->account.uid},
                       {"project_id", project}}));
-        });
+        },
+        http::body_limit::small_json);
 }
 
 }  // namespace lc::auth

@@ -12,6 +12,7 @@
 
 #include "auth/base64url.hpp"
 #include "http/message.hpp"
+#include "http/parse.hpp"
 
 namespace lc::auth {
 
@@ -44,6 +45,8 @@ std::string_view describe(TokenError error) {
         case TokenError::WrongAudience: return "The ID token was issued for another project";
         case TokenError::WrongIssuer: return "The ID token has an unknown issuer";
         case TokenError::MissingSubject: return "The ID token names no account";
+        case TokenError::AccountDisabled:
+            return "The account of this ID token is disabled";
     }
     return "The ID token is not valid";
 }
@@ -145,8 +148,8 @@ tl::expected<Principal, TokenError> TokenVerifier::verify_id_token(std::string_v
     auto payload_text = base64url_decode(jwt.substr(first_dot + 1, second_dot - first_dot - 1));
     auto signature = base64url_decode(jwt.substr(second_dot + 1));
     if (!header_text || !payload_text || !signature) return tl::unexpected(TokenError::Malformed);
-    auto header = nlohmann::json::parse(*header_text, nullptr, false);
-    auto payload = nlohmann::json::parse(*payload_text, nullptr, false);
+    auto header = http::parse_json_body(*header_text);
+    auto payload = http::parse_json_body(*payload_text);
     if (!header.is_object() || !payload.is_object()) return tl::unexpected(TokenError::Malformed);
     auto alg = header.find("alg");
     if (alg == header.end() || *alg != "EdDSA") {
@@ -181,6 +184,8 @@ tl::expected<Principal, TokenError> TokenVerifier::verify_id_token(std::string_v
     if (sub == payload.end() || !sub->is_string() || sub->get<std::string>().empty()) {
         return tl::unexpected(TokenError::MissingSubject);
     }
+    if (account_refused_ && account_refused_(sub->get_ref<const std::string&>()))
+        return tl::unexpected(TokenError::AccountDisabled);
     Principal principal;
     principal.uid = sub->get<std::string>();
     if (auto email = payload.find("email"); email != payload.end() && email->is_string()) {

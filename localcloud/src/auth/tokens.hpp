@@ -32,6 +32,7 @@ enum class TokenError {
     WrongAudience,
     WrongIssuer,
     MissingSubject,
+    AccountDisabled,  // well-formed and signed, but the account is disabled or deleted
 };
 
 // A sentence for the 401 answer, e.g. "The ID token has expired".
@@ -62,8 +63,14 @@ public:
     using Clock = std::function<std::int64_t()>;
     TokenVerifier(PublicKey public_key, std::string project_id, Clock now = system_seconds);
 
-    // Checks form, algorithm, signature, exp/iat, aud (= project id) and iss.
+    // Checks form, algorithm, signature, exp/iat, aud (= project id) and iss, then asks the
+    // account check (when one is set) whether the account may still act.
     tl::expected<Principal, TokenError> verify_id_token(std::string_view jwt) const;
+
+    // Answers true when the account with this uid is disabled or gone; its still-valid ID
+    // tokens are then refused everywhere (Firestore, Storage, the company API).
+    using AccountRefused = std::function<bool(std::string_view uid)>;
+    void set_account_check(AccountRefused refused) { account_refused_ = std::move(refused); }
 
     const std::string& project_id() const { return project_id_; }
     std::string issuer() const;
@@ -72,6 +79,7 @@ private:
     PublicKey public_key_;
     std::string project_id_;
     Clock now_;
+    AccountRefused account_refused_;
 };
 
 // "https://securetoken.google.com/<project>"

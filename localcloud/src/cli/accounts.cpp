@@ -1,4 +1,4 @@
-// `accounts create | set-password | set-claims | list`.
+// `accounts create | set-password | set-claims | list | disable | enable`.
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -13,10 +13,12 @@ namespace lc::cli {
 namespace {
 
 constexpr const char* usage =
-    "Usage: tovra-localcloud accounts create --email E --role R [--verified] [--display-name N] [--data DIR]\n"
+    "Usage: tovra-localcloud accounts create --email E --role R [--verified] [--display-name N] "
+    "[--data DIR]\n"
     "       tovra-localcloud accounts set-password --email E [--data DIR]\n"
     "       tovra-localcloud accounts set-claims --email E --claims JSON [--data DIR]\n"
     "       tovra-localcloud accounts list [--data DIR]\n"
+    "       tovra-localcloud accounts disable|enable --email E [--data DIR]\n"
     "Passwords are read from standard input.\n";
 
 int fail(const std::string& message) {
@@ -112,6 +114,27 @@ int set_claims(const Arguments& arguments) {
     return exit_ok;
 }
 
+// Works while a server runs: it reads the account's state on every request.
+int set_disabled(const Arguments& arguments, bool disabled) {
+    auto email = arguments.value("email");
+    if (!email) return std::fputs(usage, stderr), exit_usage;
+    auto opened = open_accounts(arguments);
+    if (!opened) return fail(opened.error());
+    auto account = account_by_email(*opened->accounts, *email);
+    if (!account) return fail(account.error());
+    if (auto set = opened->accounts->set_disabled(account->uid, disabled); !set)
+        return fail(set.error());
+    if (disabled) {
+        std::printf(
+            "Disabled %s: it can no longer sign in, its sessions are ended and its ID tokens are "
+            "refused.\n",
+            account->email.c_str());
+    } else {
+        std::printf("Enabled %s: it can sign in again.\n", account->email.c_str());
+    }
+    return exit_ok;
+}
+
 int list(const Arguments& arguments) {
     auto opened = open_accounts(arguments);
     if (!opened) return fail(opened.error());
@@ -119,10 +142,11 @@ int list(const Arguments& arguments) {
     if (!accounts) return fail(accounts.error());
     for (const auto& account : *accounts) {
         auto role = account.custom_claims.find("role");
-        std::printf("%s\t%s\t%s\n", account.email.c_str(), account.uid.c_str(),
+        std::printf("%s\t%s\t%s%s\n", account.email.c_str(), account.uid.c_str(),
                     role != account.custom_claims.end() && role->is_string()
                         ? role->get<std::string>().c_str()
-                        : "-");
+                        : "-",
+                    account.disabled ? "\tdisabled" : "");
     }
     return exit_ok;
 }
@@ -142,6 +166,8 @@ int accounts_command(const Words& words) {
     if (action == "set-password") return set_password(*arguments);
     if (action == "set-claims") return set_claims(*arguments);
     if (action == "list") return list(*arguments);
+    if (action == "disable") return set_disabled(*arguments, true);
+    if (action == "enable") return set_disabled(*arguments, false);
     std::fputs(usage, stderr);
     return exit_usage;
 }

@@ -11,18 +11,20 @@ namespace {
 
 constexpr const char* usage_text = R"(Usage: tovra-localcloud COMMAND [OPTIONS]
 
-  serve [--port N] [--data DIR] [--static DIR] [--project ID]
+  serve [--port N] [--data DIR] [--static DIR] [--project ID] [--dev-origins O1,O2] [--allow-sign-up]
   seed demo [--data DIR] [--force] [--project ID]
   accounts create --email E --role R [--verified] [--display-name N] [--data DIR]
                                            (password read from standard input)
   accounts set-password --email E [--data DIR]   (password read from standard input)
   accounts set-claims --email E --claims JSON [--data DIR]
   accounts list [--data DIR]
+  accounts disable|enable --email E [--data DIR]   (a disabled account cannot sign in or use its tokens)
   outbox [--data DIR]
   reset --yes [--data DIR]                 (deletes every account, document and file)
 
 Defaults: --port 5001, --data $XDG_DATA_HOME/tovra-localcloud, --static <binary dir>/../app,
---project tovra-local.
+--project tovra-local. --dev-origins admits further page origins (such as the Vite dev server,
+"http://127.0.0.1:5173"); --allow-sign-up lets anyone create an account through Auth's sign-up.
 )";
 
 }  // namespace

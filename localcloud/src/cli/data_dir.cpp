@@ -31,12 +31,26 @@ tl::expected<std::filesystem::path, std::string> prepare_data_dir(const std::fil
     if (absolute.has_filename() == false && absolute.has_parent_path()) {
         absolute = absolute.parent_path();  // drop a trailing slash
     }
-    bool created = std::filesystem::create_directories(absolute, error);
+    std::filesystem::create_directories(absolute, error);
     if (error) {
         return tl::unexpected(fmt::format("Unable to create the data directory {}: {}",
                                           absolute.string(), error.message()));
     }
-    if (created) ::chmod(absolute.c_str(), 0700);
+    // Accounts, keys and files live here: checked at every start, not only when created, since
+    // a copy or an archive tool may have widened it.
+    struct stat status {};
+    if (::stat(absolute.c_str(), &status) != 0) {
+        return tl::unexpected(fmt::format("Unable to read the data directory {}: {}",
+                                          absolute.string(), std::strerror(errno)));
+    }
+    if ((status.st_mode & 077) != 0) {
+        if (::chmod(absolute.c_str(), 0700) != 0) {
+            return tl::unexpected(
+                fmt::format("The data directory {} is open to other users and could not be "
+                            "made private: {}",
+                            absolute.string(), std::strerror(errno)));
+        }
+    }
     return absolute;
 }
 

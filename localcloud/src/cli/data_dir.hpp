@@ -12,7 +12,8 @@ namespace lc::cli {
 // $XDG_DATA_HOME/tovra-localcloud, else ~/.local/share/tovra-localcloud.
 std::filesystem::path default_data_dir();
 
-// Creates the directory (0700) if needed and returns its absolute form.
+// Creates the directory if needed, makes it private (0700) when it is not, and returns its
+// absolute form.
 tl::expected<std::filesystem::path, std::string> prepare_data_dir(const std::filesystem::path& dir);
 
 // An exclusive flock on <data>/lock, held for the object's lifetime. The lock file records the

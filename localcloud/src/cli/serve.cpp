@@ -12,6 +12,7 @@
 #include "cli/data_dir.hpp"
 #include "http/server.hpp"
 #include "http/static_files.hpp"
+#include "auth/accounts.hpp"
 #include "services.hpp"
 
 #ifndef TOVRA_VERSION
@@ -29,10 +30,9 @@ std::filesystem::path default_static_dir() {
     return (executable.parent_path() / ".." / "app").lexically_normal();
 }
 
-void register_health(http::Router& router, const std::filesystem::path& data_dir) {
-    nlohmann::json health = {{"service", "tovra-localcloud"},
-                             {"version", TOVRA_VERSION},
-                             {"dataDir", data_dir.string()}};
+// Public to every local program, so it names no path of this machine.
+void register_health(http::Router& router) {
+    nlohmann::json health = {{"service", "tovra-localcloud"}, {"version", TOVRA_VERSION}};
     router.add("GET", "/__tovra/health", [health](std::shared_ptr<http::Exchange> exchange) {
         exchange->respond(http::Response::json(200, health));
     });
@@ -42,7 +42,8 @@ void register_health(http::Router& router, const std::filesystem::path& data_dir
 
 int serve_command(const Words& words) {
     auto arguments =
-        Arguments::parse(words, {"port", "data", "static", "project", "notice-retention-hours"}, {"test-hooks"});
+        Arguments::parse(words, {"port", "data", "static", "project", "dev-origins", "notice-retention-hours"},
+                         {"allow-sign-up", "test-hooks"});
     if (!arguments) {
         std::fprintf(stderr, "serve: %s\n", arguments.error().c_str());
         return exit_usage;
@@ -95,11 +96,25 @@ int serve_command(const Words& words) {
     Logger log;
     boost::asio::io_context io(1);
     http::Router router(io.get_executor());
+    if (auto listed = arguments->value("dev-origins")) {
+        for (std::size_t start = 0; start <= listed->size();) {
+            const auto comma = std::min(listed->find(',', start), listed->size());
+            if (comma > start)
+                router.origins().add_development_origin(listed->substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
     Services services{router, *database, verifier, *key, project, *data_dir, log};
     services.notice_retention = notice_retention;
+    services.settings.allow_sign_up = arguments->flag("allow-sign-up");
     services.test_hooks = arguments->flag("test-hooks");
-    register_health(router, *data_dir);
+    register_health(router);
     register_all_routes(services);
+    // Tokens of accounts disabled (or deleted) since they were issued are refused everywhere.
+    if (auto* accounts = services.find<auth::Accounts>()) {
+        verifier.set_account_check(
+            [accounts](std::string_view uid) { return accounts->is_disabled_or_gone(uid); });
+    }
     const std::filesystem::path static_dir =
         arguments->value("static").value_or(default_static_dir().string());
     http::register_static_files(router, static_dir);

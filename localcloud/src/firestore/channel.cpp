@@ -11,6 +11,7 @@
 #include "firestore/base64.hpp"
 #include "firestore/watch.hpp"
 #include "firestore/webchannel_framing.hpp"
+#include "http/parse.hpp"
 
 namespace lc::firestore {
 namespace {
@@ -84,30 +85,56 @@ tl::expected<Caller, Error> caller_from_authorization(std::optional<std::string_
     return Caller::account(principal->uid);
 }
 
+// The verified ID token of a channel's caller, kept to end the channel when the token expires
+// or the account is disabled.
+struct CallerToken {
+    std::string token;
+    std::int64_t expires_at = 0;  // seconds since the epoch
+};
+
+std::optional<CallerToken> caller_token(std::optional<std::string_view> authorization,
+                                        const auth::TokenVerifier& tokens) {
+    if (!authorization) return std::nullopt;
+    const auto token = auth::token_from_authorization(*authorization, "Bearer");
+    if (!token) return std::nullopt;
+    auto principal = tokens.verify_id_token(*token);
+    if (!principal) return std::nullopt;
+    const auto exp = principal->claims.find("exp");
+    if (exp == principal->claims.end() || !exp->is_number_integer()) return std::nullopt;
+    return CallerToken{std::string(*token), exp->get<std::int64_t>()};
+}
+
 class ChannelService::Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(std::string id, ChannelKind kind, Engine& engine, tl::expected<Caller, Error> caller,
-            boost::asio::any_io_executor executor)
-        : id_(std::move(id)), kind_(kind), engine_(engine), caller_(caller.value_or(Caller::anonymous())),
-          caller_error_(caller ? std::nullopt : std::optional<Error>(caller.error())),
-          keep_alive_(executor), last_touch_(Clock::now()) {}
+  Session(std::string id, ChannelKind kind, Engine& engine, tl::expected<Caller, Error> caller,
+          std::optional<CallerToken> token, const auth::TokenVerifier& tokens,
+          boost::asio::any_io_executor executor)
+      : id_(std::move(id)),
+        kind_(kind),
+        engine_(engine),
+        caller_(caller.value_or(Caller::anonymous())),
+        caller_error_(caller ? std::nullopt : std::optional<Error>(caller.error())),
+        token_(std::move(token)),
+        tokens_(tokens),
+        keep_alive_(executor),
+        token_expiry_(executor),
+        last_touch_(Clock::now()) {}
 
-    ~Session() {
-        close_back_channel();
-    }
+  ~Session() { close_back_channel(); }
 
-    void start() {
-        if (caller_error_) {
-            fail(*caller_error_);
-            return;
-        }
-        if (kind_ == ChannelKind::Listen) {
-            std::weak_ptr<Session> weak = weak_from_this();
-            watch_ = std::make_unique<WatchStream>(engine_, caller_, [weak](json message) {
-                if (auto session = weak.lock()) session->push_message(message);
-            });
-        }
-        schedule_keep_alive();
+  void start() {
+      if (caller_error_) {
+          fail(*caller_error_);
+          return;
+      }
+      if (kind_ == ChannelKind::Listen) {
+          std::weak_ptr<Session> weak = weak_from_this();
+          watch_ = std::make_unique<WatchStream>(engine_, caller_, [weak](json message) {
+              if (auto session = weak.lock()) session->push_message(message);
+          });
+      }
+      schedule_keep_alive();
+      schedule_token_expiry();
     }
 
     const std::string& id() const { return id_; }
@@ -208,11 +235,44 @@ private:
             push_message({{"streamId", id_}, {"streamToken", next_stream_token()}});
             return;
         }
-        auto writes = parse_writes(request.value("writes", json::array()), engine_.database());
+        auto writes = parse_writes(http::json_member(request, "writes"), engine_.database());
         if (!writes) return fail(writes.error());
         auto result = engine_.commit(std::move(*writes), caller_);
         if (!result) return fail(result.error());
         push_message(write_response(next_stream_token(), *result));
+    }
+
+    // A session speaks for its caller only while the caller's ID token is valid. At expiry the
+    // stream ends as UNAUTHENTICATED: the SDK then fetches a fresh token and reconnects, with
+    // its listeners intact (refusing a target instead would drop that listener for good).
+    void schedule_token_expiry() {
+        if (!token_) return;
+        const auto now = std::chrono::system_clock::now();
+        const auto expires =
+            std::chrono::system_clock::time_point(std::chrono::seconds(token_->expires_at));
+        token_expiry_.expires_after(
+            std::max(expires - now, std::chrono::system_clock::duration::zero()));
+        std::weak_ptr<Session> weak = weak_from_this();
+        token_expiry_.async_wait([weak](const boost::system::error_code& error) {
+            if (error) return;
+            if (auto session = weak.lock())
+                session->end_unauthenticated(
+                    "The ID token has expired; reconnect with a fresh one.");
+        });
+    }
+
+    // Checked with every keep-alive: an account disabled meanwhile loses its channel within one
+    // interval, not only when its token expires.
+    void check_caller_still_valid() {
+        if (!token_ || tokens_.verify_id_token(token_->token)) return;
+        end_unauthenticated("The ID token is no longer valid; reconnect with a fresh one.");
+    }
+
+    void end_unauthenticated(std::string message) {
+        if (failed_) return;
+        fail(Error{Code::Unauthenticated, std::move(message)});
+        watch_.reset();  // no more changes for this caller
+        if (stream_) stream_->close();
     }
 
     std::string next_stream_token() { return base64_encode(fmt::format("w{}", ++stream_token_counter_)); }
@@ -224,6 +284,7 @@ private:
             if (error) return;
             auto session = weak.lock();
             if (!session) return;
+            session->check_caller_still_valid();
             if ((session->stream_ && session->stream_->is_open()) || session->poll_) {
                 session->push_array(R"(["noop"])");
             }
@@ -236,6 +297,8 @@ private:
     Engine& engine_;
     Caller caller_;
     std::optional<Error> caller_error_;
+    std::optional<CallerToken> token_;
+    const auth::TokenVerifier& tokens_;
     std::unique_ptr<WatchStream> watch_;
     bool handshake_done_ = false;
     bool failed_ = false;
@@ -247,6 +310,7 @@ private:
     std::shared_ptr<http::Stream> stream_;
     std::shared_ptr<http::Exchange> poll_;
     boost::asio::steady_timer keep_alive_;
+    boost::asio::steady_timer token_expiry_;
     Clock::time_point last_touch_;
 };
 
@@ -295,7 +359,8 @@ void ChannelService::open_session(const std::shared_ptr<http::Exchange>& exchang
     }
     auto caller = caller_from_authorization(authorization, tokens_);
     const std::string sid = random_id();
-    auto session = std::make_shared<Session>(sid, kind, *engine_, caller, executor_);
+    auto session = std::make_shared<Session>(
+        sid, kind, *engine_, caller, caller_token(authorization, tokens_), tokens_, executor_);
     sessions_.emplace(sid, session);
     if (!sweep_timer_) sweep();
     session->start();

@@ -8,6 +8,7 @@
 
 #include "firestore/query.hpp"
 #include "firestore/write.hpp"
+#include "http/parse.hpp"
 
 namespace {
 
@@ -39,10 +40,11 @@ void check_refusal(const Error& error) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Collection collection = fixture();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto body = nlohmann::json::parse(text, nullptr, false);
+    // Parsed as the server parses request bodies: nesting beyond the limit is refused up front.
+    const auto body = lc::http::parse_json_body(text);
     if (body.is_discarded()) return 0;
     if (body.is_object() && body.contains("structuredQuery")) {
-        auto query = parse_query(body["structuredQuery"], "", database);
+        auto query = parse_query(lc::http::json_member(body, "structuredQuery"), "", database);
         if (!query) {
             check_refusal(query.error());
             return 0;
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (body.is_object() && body.contains("writes")) {
-        auto writes = parse_writes(body["writes"], database);
+        auto writes = parse_writes(lc::http::json_member(body, "writes"), database);
         if (!writes) {
             check_refusal(writes.error());
             return 0;

@@ -1,4 +1,5 @@
 #include "firestore/query.hpp"
+#include "firestore/query_limits.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -277,6 +278,8 @@ tl::expected<Query, Error> parse_query(const json& structured_query, std::string
     if (const auto where = structured_query.find("where"); where != structured_query.end() && !where->is_null()) {
         auto filter = parse_filter(*where, 0);
         if (!filter) return tl::unexpected(filter.error());
+        if (auto bounded = check_query_limits(*filter); !bounded)
+            return tl::unexpected(bounded.error());
         query.where = std::move(*filter);
     }
     if (const auto orders = structured_query.find("orderBy"); orders != structured_query.end()) {

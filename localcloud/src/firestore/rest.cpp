@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "firestore/channel.hpp"
+#include "http/parse.hpp"
 
 namespace lc::firestore {
 namespace {
@@ -15,7 +16,7 @@ http::Response error_response(const Error& error) {
 
 tl::expected<json, Error> parse_body(const http::Request& request) {
     if (request.body.empty()) return json::object();
-    auto body = json::parse(request.body, nullptr, false);
+    auto body = http::parse_json_body(request.body);
     if (body.is_discarded() || !body.is_object()) {
         return tl::unexpected(invalid_argument("The request body must be a JSON object."));
     }
@@ -32,7 +33,8 @@ tl::expected<std::vector<const Document*>, Error> run_structured(Engine& engine,
 }
 
 http::Response run_query(Engine& engine, const Caller& caller, const std::string& parent, const json& body) {
-    auto documents = run_structured(engine, caller, parent, body.value("structuredQuery", json()));
+    auto documents =
+        run_structured(engine, caller, parent, http::json_member(body, "structuredQuery"));
     if (!documents) return error_response(documents.error());
     // Written as text: a large result would otherwise be copied into a JSON tree first.
     const std::string read_time = format_timestamp(engine.read_time());
@@ -49,12 +51,16 @@ http::Response run_query(Engine& engine, const Caller& caller, const std::string
 }
 
 http::Response run_aggregation(Engine& engine, const Caller& caller, const std::string& parent, const json& body) {
-    const json aggregation = body.value("structuredAggregationQuery", json::object());
+    const json& aggregation = http::json_member(body, "structuredAggregationQuery");
     if (!aggregation.is_object()) return error_response(invalid_argument("structuredAggregationQuery must be an object."));
-    auto documents = run_structured(engine, caller, parent, aggregation.value("structuredQuery", json()));
+    auto documents =
+        run_structured(engine, caller, parent, http::json_member(aggregation, "structuredQuery"));
     if (!documents) return error_response(documents.error());
     json fields = json::object();
-    for (const auto& item : aggregation.value("aggregations", json::array())) {
+    const json& aggregations = http::json_member(aggregation, "aggregations");
+    if (!aggregations.is_null() && !aggregations.is_array())
+        return error_response(invalid_argument("aggregations must be a list."));
+    for (const auto& item : aggregations.is_array() ? aggregations : json::array()) {
         if (!item.is_object() || !item.contains("count")) {
             return error_response(Error{Code::Unimplemented, "Only count aggregations are supported."});
         }
@@ -74,10 +80,11 @@ http::Response run_aggregation(Engine& engine, const Caller& caller, const std::
 }
 
 http::Response batch_get(Engine& engine, const Caller& caller, const json& body) {
-    const json names = body.value("documents", json::array());
-    if (!names.is_array()) return error_response(invalid_argument("documents must be a list."));
+    const json& names = http::json_member(body, "documents");
+    if (!names.is_null() && !names.is_array())
+        return error_response(invalid_argument("documents must be a list."));
     std::vector<std::string> paths;
-    for (const auto& name : names) {
+    for (const auto& name : names) {  // null iterates as empty
         if (!name.is_string()) return error_response(invalid_argument("A document name must be text."));
         auto path = relative_path(name.get_ref<const std::string&>(), engine.database());
         if (!path) return error_response(path.error());
@@ -115,7 +122,7 @@ http::Response commit(Engine& engine, const Caller& caller, std::vector<Write> w
 }
 
 http::Response single_document(Engine& engine, const Caller& caller, const http::Request& request,
-                               const std::string& path, const json& body) {
+                               const std::string& path, json body) {
     if (!is_document_path(path)) return error_response(invalid_argument("Not a document path: " + path));
     if (request.method == "GET") {
         if (!may_read_document(caller, path)) return error_response(permission_denied());
@@ -131,7 +138,7 @@ http::Response single_document(Engine& engine, const Caller& caller, const http:
     if (request.method == "DELETE") {
         write.kind = Write::Kind::Delete;
     } else if (request.method == "PATCH") {
-        json update = body;
+        json update = std::move(body);
         update["name"] = full_name(engine.database(), path);
         json wire = {{"update", update}};
         std::vector<std::string> mask;
@@ -178,7 +185,7 @@ http::Response handle_rest(Engine& engine, const auth::TokenVerifier& tokens, co
     auto body = parse_body(request);
     if (!body) return error_response(body.error());
 
-    if (method.empty()) return single_document(engine, *caller, request, *path, *body);
+    if (method.empty()) return single_document(engine, *caller, request, *path, std::move(*body));
     if (request.method != "POST") return error_response(Error{Code::NotFound, "This call needs POST."});
     if (method == "runQuery" || method == "runAggregationQuery") {
         if (!path->empty() && !is_document_path(*path)) {
@@ -190,7 +197,7 @@ http::Response handle_rest(Engine& engine, const auth::TokenVerifier& tokens, co
     if (!path->empty()) return error_response(Error{Code::NotFound, "This call is made on the database root."});
     if (method == "batchGet") return batch_get(engine, *caller, *body);
     if (method == "commit") {
-        auto writes = parse_writes(body->value("writes", json::array()), engine.database());
+        auto writes = parse_writes(http::json_member(*body, "writes"), engine.database());
         if (!writes) return error_response(writes.error());
         return commit(engine, *caller, std::move(*writes));
     }

@@ -20,14 +20,19 @@ void register_routes(Services& services) {
     auto channels = std::make_shared<ChannelService>(engine, services.tokens, services.router.executor());
     services.provide(channels);
     const auth::TokenVerifier& tokens = services.tokens;
-    services.router.add("*", "/google.firestore.v1.Firestore/Listen/channel",
-                        [channels](std::shared_ptr<http::Exchange> exchange) {
-                            channels->handle(exchange, ChannelKind::Listen);
-                        });
-    services.router.add("*", "/google.firestore.v1.Firestore/Write/channel",
-                        [channels](std::shared_ptr<http::Exchange> exchange) {
-                            channels->handle(exchange, ChannelKind::Write);
-                        });
+    // Channel messages arrive URL-encoded, which can triple a 10 MiB request.
+    services.router.add(
+        "*", "/google.firestore.v1.Firestore/Listen/channel",
+        [channels](std::shared_ptr<http::Exchange> exchange) {
+            channels->handle(exchange, ChannelKind::Listen);
+        },
+        http::body_limit::form);
+    services.router.add(
+        "*", "/google.firestore.v1.Firestore/Write/channel",
+        [channels](std::shared_ptr<http::Exchange> exchange) {
+            channels->handle(exchange, ChannelKind::Write);
+        },
+        http::body_limit::form);
     services.router.add("*", "/v1/projects/*", [engine, &tokens](std::shared_ptr<http::Exchange> exchange) {
         exchange->respond(handle_rest(*engine, tokens, exchange->request()));
     });

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "http/parse.hpp"
+
 namespace lc::firestore::webchannel {
 namespace {
 
@@ -74,7 +76,7 @@ tl::expected<ForwardBody, Error> parse_forward_body(std::string_view body) {
         if (data == form.end()) {
             return tl::unexpected(invalid_argument(fmt::format("Message req{} is missing.", i)));
         }
-        auto payload = nlohmann::json::parse(data->second, nullptr, false);
+        auto payload = http::parse_json_body(data->second);
         if (payload.is_discarded()) {
             return tl::unexpected(invalid_argument(fmt::format("Message req{} is not JSON.", i)));
         }

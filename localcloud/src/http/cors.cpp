@@ -6,11 +6,6 @@ namespace lc::http {
 
 namespace {
 
-bool is_port(std::string_view text) {
-    return !text.empty() && text.size() <= 5 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool has_header(const HeaderList& headers, std::string_view name) {
     return std::any_of(headers.begin(), headers.end(),
                        [&](const auto& header) { return equals_ignoring_case(header.first, name); });
@@ -21,22 +16,35 @@ constexpr std::string_view exposed_headers =
     "X-Goog-Upload-Chunk-Granularity, X-HTTP-Session-Id, Content-Disposition, Content-Type, "
     "Content-Length";
 
+constexpr std::string_view loopback_names[] = {"127.0.0.1", "localhost", "[::1]"};
+
 }  // namespace
 
-bool is_allowed_origin(std::string_view origin) {
-    if (origin == "app://localhost") return true;
-    for (std::string_view host : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-        if (origin.substr(0, host.size()) != host) continue;
-        std::string_view rest = origin.substr(host.size());
-        if (rest.empty()) return true;
-        if (rest.front() == ':' && is_port(rest.substr(1))) return true;
-    }
-    return false;
+void Origins::add_development_origin(std::string origin) {
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    development_.push_back(std::move(origin));
 }
 
-void add_cors_headers(const Request& request, HeaderList& headers) {
+bool Origins::admits(std::string_view origin) const {
+    if (origin == "app://localhost") return true;
+    if (std::find(development_.begin(), development_.end(), origin) != development_.end())
+        return true;
+    if (port_ == 0 || !origin.starts_with("http://")) return false;
+    return is_own_host(origin.substr(7));
+}
+
+bool Origins::is_own_host(std::string_view host) const {
+    if (port_ == 0) return false;
+    const std::string port = ":" + std::to_string(port_);
+    if (!host.ends_with(port)) return false;
+    host.remove_suffix(port.size());
+    return std::any_of(std::begin(loopback_names), std::end(loopback_names),
+                       [&](std::string_view name) { return equals_ignoring_case(host, name); });
+}
+
+void add_cors_headers(const Origins& origins, const Request& request, HeaderList& headers) {
     auto origin = request.header("Origin");
-    if (!origin || !is_allowed_origin(*origin)) return;
+    if (!origin || !origins.admits(*origin)) return;
     if (has_header(headers, "Access-Control-Allow-Origin")) return;
     headers.emplace_back("Access-Control-Allow-Origin", std::string(*origin));
     // The Firestore channel from the desktop window is sent with credentials; without this the
@@ -46,10 +54,10 @@ void add_cors_headers(const Request& request, HeaderList& headers) {
     headers.emplace_back("Vary", "Origin");
 }
 
-Response preflight_response(const Request& request) {
+Response preflight_response(const Origins& origins, const Request& request) {
     Response response = Response::empty(204);
     auto origin = request.header("Origin");
-    if (!origin || !is_allowed_origin(*origin)) return response;
+    if (!origin || !origins.admits(*origin)) return response;
     response.headers.emplace_back("Access-Control-Allow-Origin", std::string(*origin));
     response.headers.emplace_back("Access-Control-Allow-Credentials", "true");
     response.headers.emplace_back("Access-Control-Allow-Methods",

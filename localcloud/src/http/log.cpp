@@ -21,4 +21,17 @@ void Logger::write(Level level, std::string_view line) {
     std::fputs(fmt::format("{}.{:03}Z {}{}\n", stamp, millis, tag, line).c_str(), stderr);
 }
 
+std::string escape_for_log(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c >= 0x7f || c == '\\') {
+            out += fmt::format("\\x{:02x}", c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace lc

@@ -1,5 +1,7 @@
 #include "http/parse.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace lc::http {
@@ -191,6 +193,42 @@ tl::expected<std::vector<Part>, std::string> parse_multipart(std::string_view bo
         parts.push_back(std::move(part));
         position = content_end + separator.size();
     }
+}
+
+std::size_t json_nesting_depth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;  // the escaped character, whatever it is
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+nlohmann::json parse_json_body(std::string_view text, std::size_t max_depth) {
+    if (json_nesting_depth(text) > max_depth)
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+const nlohmann::json& json_member(const nlohmann::json& object, std::string_view name) {
+    static const nlohmann::json absent;
+    if (!object.is_object()) return absent;
+    const auto it = object.find(name);
+    return it == object.end() ? absent : *it;
 }
 
 }  // namespace lc::http

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
 #include "http/message.hpp"
@@ -40,5 +41,21 @@ struct Part {
 // Parses a multipart body with the given boundary (CRLF line ends, as RFC 2046 asks).
 tl::expected<std::vector<Part>, std::string> parse_multipart(std::string_view body,
                                                              std::string_view boundary);
+
+// The deepest nesting of arrays and objects in JSON text; brackets inside strings do not count.
+// A linear scan without recursion, so hostile text can be vetted before anything is built from it.
+std::size_t json_nesting_depth(std::string_view text);
+
+// Firestore documents nest at most 20 maps and arrays, and their REST form spends three JSON
+// levels on each (value, mapValue, fields); the request around them adds a few more.
+constexpr std::size_t max_json_depth = 100;
+
+// Parses a request body: a discarded value (is_discarded()) when the text is not JSON or nests
+// deeper than `max_depth`, so that no later recursive walk of the tree can exhaust the stack.
+nlohmann::json parse_json_body(std::string_view text, std::size_t max_depth = max_json_depth);
+
+// A member of a parsed request object by reference (null when absent or not an object), so
+// handlers never copy request trees.
+const nlohmann::json& json_member(const nlohmann::json& object, std::string_view name);
 
 }  // namespace lc::http

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the request parsers. Oracles: nothing crashes, decoding never grows
+// Feeds arbitrary bytes to the request parsers. Oracles: nothing crashes, JSON bodies nest no
+// deeper than the limit, decoding never grows
 // the text, percent-encoding round-trips, and every multipart part the parser returns is a
 // slice of the input.
 #include <cstdint>
@@ -20,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto decoded = lc::http::percent_decode(input)) require(decoded->size() <= input.size());
     require(lc::http::percent_decode(lc::http::percent_encode(input)).value_or("") == input);
     (void)lc::http::parse_query(input);
+    // Request bodies: deep nesting is refused before parsing, never followed down the stack.
+    if (const auto body = lc::http::parse_json_body(input); !body.is_discarded()) {
+        require(lc::http::json_nesting_depth(input) <= lc::http::max_json_depth);
+    }
 
     lc::http::Request request;
     if (lc::http::split_target(input, request)) {

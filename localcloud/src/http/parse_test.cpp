@@ -88,3 +88,25 @@ TEST(ParseMultipart, RefusesMalformedBodies) {
 
 }  // namespace
 }  // namespace lc::http
+
+namespace lc::http {
+namespace {
+
+TEST(JsonBodies, NestingIsMeasuredWithoutRecursionAndLimited) {
+    EXPECT_EQ(json_nesting_depth(R"({"a":[1,{"b":[]}]})"), 4u);
+    EXPECT_EQ(json_nesting_depth(R"({"text":"[[[[{{{{ \" [[[["})"),
+              1u);  // brackets in strings do not count
+    EXPECT_EQ(json_nesting_depth(std::string(300000, '[')), 300000u);
+    EXPECT_FALSE(parse_json_body(std::string(300000, '[') + std::string(300000, ']')).is_object());
+    EXPECT_TRUE(
+        parse_json_body(std::string(300000, '[') + std::string(300000, ']')).is_discarded());
+    const std::string at_limit =
+        std::string(max_json_depth, '[') + std::string(max_json_depth, ']');
+    EXPECT_TRUE(parse_json_body(at_limit).is_array());
+    EXPECT_TRUE(parse_json_body("not json").is_discarded());
+    EXPECT_EQ(json_member(nlohmann::json::parse(R"({"a":{"b":1}})"), "a")["b"], 1);
+    EXPECT_TRUE(json_member(nlohmann::json::array(), "a").is_null());
+}
+
+}  // namespace
+}  // namespace lc::http

@@ -6,8 +6,13 @@
 
 namespace lc::http {
 
-void Router::add(std::string method, std::string pattern, Handler handler) {
-    routes_.push_back(Route{std::move(method), std::move(pattern), std::move(handler)});
+void Router::add(std::string method, std::string pattern, Handler handler, std::uint64_t max_body) {
+    routes_.push_back(Route{std::move(method), std::move(pattern), std::move(handler), max_body});
+}
+
+std::uint64_t Router::max_body(std::string_view method, std::string_view path) const {
+    const Route* route = match(method, path);
+    return route != nullptr ? route->max_body : body_limit::json;
 }
 
 const Router::Route* Router::match(std::string_view method, std::string_view path) const {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <iterator>
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/beast/core.hpp>
@@ -20,8 +21,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// Uploads arrive whole (resumable chunks are at most 32 MiB); this bounds one request.
-constexpr std::uint64_t body_limit = 160ull * 1024 * 1024;
 constexpr std::uint32_t header_limit = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;
@@ -53,20 +52,30 @@ private:
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, const Router& router, Logger& log)
-        : stream_(std::move(socket)), router_(router), log_(log) {}
+  Session(tcp::socket socket, const Router& router, Logger& log, const ServerLimits& limits,
+          std::shared_ptr<std::size_t> open_connections)
+      : stream_(std::move(socket)),
+        router_(router),
+        log_(log),
+        limits_(limits),
+        open_connections_(std::move(open_connections)) {
+      ++*open_connections_;
+  }
+  ~Session() { --*open_connections_; }
 
-    void start() { read_request(); }
+  void start() { read_request(); }
 
-    void answer(const Request& request, Clock::time_point started, Response response);
-    std::shared_ptr<Stream> begin_stream(const Request& request, Clock::time_point started,
-                                         int status, HeaderList headers);
-    void stream_write(std::string chunk);
-    void stream_close();
+  void answer(const Request& request, Clock::time_point started, Response response);
+  std::shared_ptr<Stream> begin_stream(const Request& request, Clock::time_point started,
+                                       int status, HeaderList headers);
+  void stream_write(std::string chunk);
+  void stream_close();
 
 private:
     void read_request();
+    void on_header();
     void on_request();
+    void refuse(Response response);
     void write_queue();
     void watch_for_hangup();
     void finish_stream(bool client_gone);
@@ -77,7 +86,12 @@ private:
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     const Router& router_;
     Logger& log_;
+    const ServerLimits limits_;
+    std::shared_ptr<std::size_t> open_connections_;
     bool keep_alive_ = true;
+    bool first_request_ = true;
+    Request pending_;  // the request whose body is being read
+    Clock::time_point started_;
 
     // Streaming state.
     std::shared_ptr<StreamImpl> active_stream_;
@@ -129,53 +143,97 @@ std::string elapsed_ms(Clock::time_point started) {
     return fmt::format("{:.1f} ms", micros / 1000.0);
 }
 
+bool is_disconnect(const beast::error_code& error) {
+    return error == bhttp::error::end_of_stream || error == bhttp::error::partial_message ||
+           error == asio::error::eof || error == asio::error::connection_reset ||
+           error == asio::error::operation_aborted || error == beast::error::timeout;
+}
+
 void Session::read_request() {
     parser_.emplace();
-    parser_->body_limit(body_limit);
     parser_->header_limit(header_limit);
-    bhttp::async_read(stream_, buffer_, *parser_,
-                      [self = shared_from_this()](beast::error_code error, std::size_t) {
-                          if (error) {
-                              if (error == bhttp::error::end_of_stream ||
-                                  error == bhttp::error::partial_message ||
-                                  error == asio::error::eof ||
-                                  error == asio::error::connection_reset ||
-                                  error == asio::error::operation_aborted) {
-                                  self->close_socket();
-                                  return;
-                              }
-                              self->keep_alive_ = false;
-                              Request request;
-                              request.method = "?";
-                              request.path = "?";
-                              bool too_large = error == bhttp::error::body_limit;
-                              self->answer(request, Clock::now(),
-                                           too_large ? Response::error(413, "The request body is too large")
-                                                     : Response::error(400, "Malformed HTTP request: " +
-                                                                                error.message()));
-                              return;
-                          }
-                          self->on_request();
-                      });
+    stream_.expires_after(first_request_ ? limits_.header_timeout : limits_.idle_timeout);
+    first_request_ = false;
+    bhttp::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) {
+                if (is_disconnect(error)) {
+                    self->close_socket();
+                    return;
+                }
+                self->pending_ = Request{};
+                self->pending_.method = "?";
+                self->pending_.path = "?";
+                self->refuse(Response::error(400, "Malformed HTTP request: " + error.message()));
+                return;
+            }
+            self->on_header();
+        });
+}
+
+void Session::on_header() {
+    const auto& message = parser_->get();
+    started_ = Clock::now();
+    pending_ = Request{};
+    pending_.method = std::string(message.method_string());
+    for (const auto& field : message) {
+        pending_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    if (auto split = split_target(message.target(), pending_); !split) {
+        pending_.path = std::string(message.target().substr(0, message.target().find('?')));
+        refuse(Response::error(400, split.error()));
+        return;
+    }
+    // A page under another name that resolves to 127.0.0.1 (DNS rebinding) is not this server's.
+    const auto host = pending_.header("Host");
+    if (!host || !router_.origins().is_own_host(*host)) {
+        refuse(
+            Response::error(421,
+                            "This server answers only requests addressed to 127.0.0.1, localhost "
+                            "or [::1] with its own port"));
+        return;
+    }
+    const std::uint64_t max_body = router_.max_body(pending_.method, pending_.path);
+    if (const auto length = parser_->content_length(); length && *length > max_body) {
+        refuse(Response::error(
+            413, fmt::format("The request body is too large (at most {} bytes here)", max_body)));
+        return;
+    }
+    parser_->body_limit(max_body);
+    stream_.expires_after(limits_.body_timeout);
+    bhttp::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this(), max_body](beast::error_code error, std::size_t) {
+            if (error == bhttp::error::body_limit) {
+                self->refuse(Response::error(
+                    413, fmt::format("The request body is too large (at most {} bytes here)",
+                                     max_body)));
+                return;
+            }
+            if (error) {
+                self->close_socket();
+                return;
+            }
+            self->on_request();
+        });
+}
+
+// Answers without reading further and closes the connection: what follows is not trusted.
+void Session::refuse(Response response) {
+    keep_alive_ = false;
+    answer(pending_, started_ == Clock::time_point{} ? Clock::now() : started_,
+           std::move(response));
 }
 
 void Session::on_request() {
+    stream_.expires_never();
     auto message = parser_->release();
     keep_alive_ = message.keep_alive();
-    Request request;
-    request.method = std::string(message.method_string());
-    for (const auto& field : message) {
-        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    }
+    Request request = std::move(pending_);
     request.body = std::move(message.body());
-    auto started = Clock::now();
-    if (auto split = split_target(message.target(), request); !split) {
-        request.path = std::string(message.target().substr(0, message.target().find('?')));
-        answer(request, started, Response::error(400, split.error()));
-        return;
-    }
     if (request.method == "OPTIONS" && request.header("Access-Control-Request-Method")) {
-        answer(request, started, preflight_response(request));
+        answer(request, started_, preflight_response(router_.origins(), request));
         return;
     }
     auto exchange = std::make_shared<ExchangeImpl>(shared_from_this(), std::move(request));
@@ -183,7 +241,7 @@ void Session::on_request() {
 }
 
 void Session::answer(const Request& request, Clock::time_point started, Response response) {
-    add_cors_headers(request, response.headers);
+    add_cors_headers(router_.origins(), request, response.headers);
     auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
     message->version(11);
     message->result(static_cast<unsigned>(response.status));
@@ -192,8 +250,10 @@ void Session::answer(const Request& request, Clock::time_point started, Response
     if (request.method != "HEAD") message->body() = std::move(response.body);
     message->keep_alive(keep_alive_);
     message->prepare_payload();
-    log_.info(fmt::format("{} {} {} {} B {}", request.method, request.path, response.status,
-                          message->body().size(), elapsed_ms(started)));
+    log_.info(fmt::format("{} {} {} {} B {}", escape_for_log(request.method),
+                          escape_for_log(request.path), response.status, message->body().size(),
+                          elapsed_ms(started)));
+    stream_.expires_after(limits_.write_timeout);
     bhttp::async_write(stream_, *message,
                        [self = shared_from_this(), message](beast::error_code error, std::size_t) {
                            if (error || !self->keep_alive_) {
@@ -206,7 +266,8 @@ void Session::answer(const Request& request, Clock::time_point started, Response
 
 std::shared_ptr<Stream> Session::begin_stream(const Request& request, Clock::time_point started,
                                               int status, HeaderList headers) {
-    add_cors_headers(request, headers);
+    add_cors_headers(router_.origins(), request, headers);
+    stream_.expires_never();  // the server holds this answer open for as long as it needs
     bhttp::response<bhttp::empty_body> message;
     message.version(11);
     message.result(static_cast<unsigned>(status));
@@ -216,7 +277,8 @@ std::shared_ptr<Stream> Session::begin_stream(const Request& request, Clock::tim
     // A stream's connection is not reused: the hang-up watch reads from it meanwhile.
     message.keep_alive(false);
     keep_alive_ = false;
-    stream_log_ = fmt::format("{} {} {} stream", request.method, request.path, status);
+    stream_log_ = fmt::format("{} {} {} stream", escape_for_log(request.method),
+                              escape_for_log(request.path), status);
     stream_started_ = started;
     active_stream_ = std::make_shared<StreamImpl>(shared_from_this());
     bhttp::response_serializer<bhttp::empty_body> serializer(message);
@@ -256,6 +318,7 @@ void Session::write_queue() {
                       [self = shared_from_this()](beast::error_code error, std::size_t) {
                           self->writing_ = false;
                           self->queue_.pop_front();
+                          if (!self->active_stream_) return;  // finished meanwhile
                           if (error) {
                               self->finish_stream(true);
                               return;
@@ -285,7 +348,9 @@ void Session::finish_stream(bool client_gone) {
     if (!stream) return;
     log_.info(fmt::format("{} {}{}", stream_log_, elapsed_ms(stream_started_),
                           client_gone ? " (client went away)" : ""));
-    queue_.clear();
+    // A chunk being written keeps its buffer until the write completes (with an error, once the
+    // socket is closed); freeing it now would leave the write reading freed memory.
+    queue_.erase(writing_ ? std::next(queue_.begin()) : queue_.begin(), queue_.end());
     stream->mark_closed();
     close_socket();
 }
@@ -319,8 +384,8 @@ void StreamImpl::mark_closed() {
 
 }  // namespace
 
-Server::Server(asio::io_context& io, const Router& router, Logger& log)
-    : io_(io), router_(router), log_(log), acceptor_(io) {}
+Server::Server(asio::io_context& io, Router& router, Logger& log, ServerLimits limits)
+    : io_(io), router_(router), log_(log), limits_(limits), acceptor_(io), retry_timer_(io) {}
 
 tl::expected<std::uint16_t, std::string> Server::listen(std::uint16_t port) {
     beast::error_code error;
@@ -333,26 +398,52 @@ tl::expected<std::uint16_t, std::string> Server::listen(std::uint16_t port) {
         return tl::unexpected(
             fmt::format("Unable to listen on 127.0.0.1:{}: {}", port, error.message()));
     }
+    const std::uint16_t bound = acceptor_.local_endpoint().port();
+    router_.origins().set_port(bound);
     accept();
-    return acceptor_.local_endpoint().port();
+    return bound;
 }
 
 void Server::stop() {
     beast::error_code ignored;
     acceptor_.close(ignored);
+    retry_timer_.cancel();
 }
 
 void Server::accept() {
     acceptor_.async_accept(io_, [this](beast::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted) return;
         if (error) {
-            if (error == asio::error::operation_aborted) return;
-            log_.warning(fmt::format("accept failed: {}", error.message()));
+            // Out of file descriptors, typically: accepting again at once would spin.
+            accept_later();
+            return;
+        }
+        retry_delay_ = std::chrono::milliseconds(0);
+        beast::error_code ignored;
+        if (*open_connections_ >= limits_.max_connections) {
+            socket.close(ignored);
+            if (Clock::now() - last_refusal_logged_ > std::chrono::minutes(1)) {
+                last_refusal_logged_ = Clock::now();
+                log_.warning(fmt::format("{} connections are open; closing new ones until some end",
+                                         *open_connections_));
+            }
         } else {
-            beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), router_, log_)->start();
+            std::make_shared<Session>(std::move(socket), router_, log_, limits_, open_connections_)
+                ->start();
         }
         accept();
+    });
+}
+
+void Server::accept_later() {
+    const bool first = retry_delay_.count() == 0;
+    retry_delay_ = first ? std::chrono::milliseconds(50)
+                         : std::min(retry_delay_ * 2, std::chrono::milliseconds(2000));
+    if (first) log_.warning("accepting connections failed; retrying with a growing pause");
+    retry_timer_.expires_after(retry_delay_);
+    retry_timer_.async_wait([this](const beast::error_code& error) {
+        if (!error) accept();
     });
 }
 

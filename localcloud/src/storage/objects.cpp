@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -190,6 +191,24 @@ tl::expected<void, std::string> apply_metadata_patch(ObjectMetadata& metadata,
     return {};
 }
 
+tl::expected<void, std::string> validate_metadata(const ObjectMetadata& metadata) {
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"contentType", &metadata.content_type},
+        {"cacheControl", &metadata.cache_control},
+        {"contentDisposition", &metadata.content_disposition},
+        {"contentEncoding", &metadata.content_encoding},
+        {"contentLanguage", &metadata.content_language},
+    };
+    for (const auto& [name, text] : fields) {
+        if (std::any_of(text->begin(), text->end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+            return tl::unexpected(fmt::format(
+                "\"{}\" must not contain line breaks or other control characters", name));
+        }
+    }
+    return {};
+}
+
 nlohmann::json object_resource(const StoredObject& object) {
     const auto& m = object.metadata;
     nlohmann::json resource = {
@@ -221,9 +240,20 @@ tl::expected<ObjectStore, std::string> ObjectStore::open(store::Database& databa
     if (error) {
         return tl::unexpected(fmt::format("Unable to create {}: {}", objects_dir.string(), error.message()));
     }
+    auto existing = database.prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'storage_objects'");
+    if (!existing) return tl::unexpected(existing.error());
+    auto had_tables = existing->step();
+    if (!had_tables) return tl::unexpected(had_tables.error());
     if (auto created = database.exec(schema); !created) return tl::unexpected(created.error());
     ObjectStore store(database, std::move(objects_dir));
-    if (auto cleaned = store.remove_orphans(); !cleaned) return tl::unexpected(cleaned.error());
+    const bool has_files = std::filesystem::directory_iterator(store.dir_, error) !=
+                           std::filesystem::directory_iterator();
+    if (!*had_tables && has_files) {
+        store.skipped_orphan_sweep_ = true;
+    } else if (auto cleaned = store.remove_orphans(); !cleaned) {
+        return tl::unexpected(cleaned.error());
+    }
     return store;
 }
 
@@ -249,26 +279,64 @@ tl::expected<void, std::string> ObjectStore::remove_orphans() {
     return {};
 }
 
+std::string ObjectStore::new_file_id() {
+    return auth::random_token(18);
+}
+
+tl::expected<void, std::string> ObjectStore::write_bytes(const std::filesystem::path& objects_dir,
+                                                         const std::string& file_id,
+                                                         std::string_view bytes) {
+    if (static_cast<std::int64_t>(bytes.size()) > max_object_size) {
+        return tl::unexpected(fmt::format("An object holds at most {} bytes", max_object_size));
+    }
+    if (auto written = write_file_durably(objects_dir / file_id, bytes); !written) {
+        return tl::unexpected(
+            fmt::format("Unable to store the object's bytes: {}", written.error()));
+    }
+    return {};
+}
+
 tl::expected<StoredObject, std::string> ObjectStore::put(const std::string& bucket,
                                                          const std::string& name,
                                                          std::string_view bytes,
                                                          ObjectMetadata metadata) {
+    if (auto valid = validate_metadata(metadata); !valid) return tl::unexpected(valid.error());
+    const std::string file_id = new_file_id();
+    if (auto written = write_bytes(dir_, file_id, bytes); !written)
+        return tl::unexpected(written.error());
+    return record(bucket, name, file_id, static_cast<std::int64_t>(bytes.size()),
+                  std::move(metadata));
+}
+
+tl::expected<StoredObject, std::string> ObjectStore::record(const std::string& bucket,
+                                                            const std::string& name,
+                                                            const std::string& file_id,
+                                                            std::int64_t size,
+                                                            ObjectMetadata metadata) {
+    auto forget_file = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(dir_ / file_id, ignored);
+    };
+    if (auto valid = validate_metadata(metadata); !valid) {
+        forget_file();
+        return tl::unexpected(valid.error());
+    }
     auto previous = find(bucket, name);
-    if (!previous) return tl::unexpected(previous.error());
+    if (!previous) {
+        forget_file();
+        return tl::unexpected(previous.error());
+    }
     StoredObject object;
     object.bucket = bucket;
     object.name = name;
-    object.file_id = auth::random_token(18);
-    object.size = static_cast<std::int64_t>(bytes.size());
+    object.file_id = file_id;
+    object.size = size;
     object.created_ms = now_ms();
     object.updated_ms = object.created_ms;
     object.generation = object.created_ms * 1000;
     object.metageneration = 1;
     object.download_tokens = new_download_token();
     object.metadata = std::move(metadata);
-    if (auto written = write_file_durably(dir_ / object.file_id, bytes); !written) {
-        return tl::unexpected(fmt::format("Unable to store the object's bytes: {}", written.error()));
-    }
     auto stored = database_->execute(
         fmt::format("INSERT OR REPLACE INTO storage_objects ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     object_columns),
@@ -276,8 +344,7 @@ tl::expected<StoredObject, std::string> ObjectStore::put(const std::string& buck
         object.metageneration, object.created_ms, object.updated_ms, object.download_tokens,
         metadata_to_text(object.metadata));
     if (!stored) {
-        std::error_code ignored;
-        std::filesystem::remove(dir_ / object.file_id, ignored);
+        forget_file();
         return tl::unexpected(stored.error());
     }
     if (*previous) {
@@ -300,7 +367,12 @@ tl::expected<std::optional<StoredObject>, std::string> ObjectStore::find(const s
 }
 
 tl::expected<std::string, std::string> ObjectStore::read_bytes(const StoredObject& object) {
-    Fd handle{::open((dir_ / object.file_id).c_str(), O_RDONLY | O_CLOEXEC)};
+    return read_file(dir_, object);
+}
+
+tl::expected<std::string, std::string> ObjectStore::read_file(
+    const std::filesystem::path& objects_dir, const StoredObject& object) {
+    Fd handle{::open((objects_dir / object.file_id).c_str(), O_RDONLY | O_CLOEXEC)};
     if (handle.fd < 0) return tl::unexpected(fmt::format("Unable to read the object: {}", errno_text()));
     std::string bytes(static_cast<std::size_t>(object.size), '\0');
     std::size_t done = 0;
@@ -327,6 +399,7 @@ tl::expected<bool, std::string> ObjectStore::remove(const std::string& bucket, c
 
 tl::expected<StoredObject, std::string> ObjectStore::update_metadata(const StoredObject& object,
                                                                      const ObjectMetadata& metadata) {
+    if (auto valid = validate_metadata(metadata); !valid) return tl::unexpected(valid.error());
     StoredObject updated = object;
     updated.metadata = metadata;
     updated.metageneration += 1;
@@ -346,7 +419,9 @@ tl::expected<Listing, std::string> ObjectStore::list(const std::string& bucket,
                                                      std::size_t max_results,
                                                      const std::string& page_token) {
     auto statement = database_->prepare(
-        "SELECT name FROM storage_objects WHERE bucket = ? AND substr(name, 1, ?) = ? "
+        // Compared as bytes: substr() on text counts characters, the prefix's size is in bytes.
+        "SELECT name FROM storage_objects WHERE bucket = ? AND substr(CAST(name AS BLOB), 1, ?) = "
+        "CAST(? AS BLOB) "
         "AND name > ? ORDER BY name");
     if (!statement) return tl::unexpected(statement.error());
     statement->bind_all(bucket, static_cast<std::int64_t>(prefix.size()), prefix, page_token);
@@ -381,6 +456,10 @@ tl::expected<UploadSession, std::string> ObjectStore::start_upload(const std::st
                                                                    const std::string& owner_uid,
                                                                    ObjectMetadata metadata,
                                                                    std::int64_t total_size) {
+    if (auto valid = validate_metadata(metadata); !valid) return tl::unexpected(valid.error());
+    if (total_size > max_object_size) {
+        return tl::unexpected(fmt::format("An object holds at most {} bytes", max_object_size));
+    }
     UploadSession session{auth::random_token(24), bucket, name, owner_uid, std::move(metadata),
                           total_size, 0};
     if (auto created = write_file_durably(dir_ / (session.id + ".part"), ""); !created) {
@@ -409,34 +488,61 @@ tl::expected<std::optional<UploadSession>, std::string> ObjectStore::find_upload
         statement->column_int64(5), statement->column_int64(6)});
 }
 
-tl::expected<UploadSession, std::string> ObjectStore::append_upload(const UploadSession& session,
-                                                                    std::int64_t offset,
-                                                                    std::string_view bytes) {
+tl::expected<void, std::string> ObjectStore::check_chunk(const UploadSession& session,
+                                                         std::int64_t offset,
+                                                         std::size_t size) const {
     if (offset != session.received) {
         return tl::unexpected(fmt::format("The upload continues at byte {}, not {}", session.received, offset));
     }
-    if (session.total_size >= 0 &&
-        session.received + static_cast<std::int64_t>(bytes.size()) > session.total_size) {
+    const std::int64_t after = session.received + static_cast<std::int64_t>(size);
+    if (session.total_size >= 0 && after > session.total_size) {
         return tl::unexpected(std::string("The upload is longer than the size announced at its start"));
     }
-    const auto part = dir_ / (session.id + ".part");
-    {
-        Fd handle{::open(part.c_str(), O_WRONLY | O_CLOEXEC)};
-        if (handle.fd < 0) return tl::unexpected(fmt::format("Unable to continue the upload: {}", errno_text()));
-        // Write at the recorded offset: bytes of an unacknowledged earlier attempt are overwritten.
-        if (::ftruncate(handle.fd, session.received) != 0 ||
-            ::lseek(handle.fd, session.received, SEEK_SET) < 0) {
-            return tl::unexpected(errno_text());
-        }
-        if (auto written = write_all(handle.fd, bytes); !written) return tl::unexpected(written.error());
-        if (::fsync(handle.fd) != 0) return tl::unexpected(errno_text());
+    if (after > max_object_size) {
+        return tl::unexpected(fmt::format("An object holds at most {} bytes", max_object_size));
     }
+    return {};
+}
+
+tl::expected<void, std::string> ObjectStore::write_chunk(const std::filesystem::path& objects_dir,
+                                                         const UploadSession& session,
+                                                         std::string_view bytes) {
+    const auto part = objects_dir / (session.id + ".part");
+    Fd handle{::open(part.c_str(), O_WRONLY | O_CLOEXEC)};
+    if (handle.fd < 0)
+        return tl::unexpected(fmt::format("Unable to continue the upload: {}", errno_text()));
+    // Write at the recorded offset: bytes of an unacknowledged earlier attempt are overwritten.
+    if (::ftruncate(handle.fd, session.received) != 0 ||
+        ::lseek(handle.fd, session.received, SEEK_SET) < 0) {
+        return tl::unexpected(errno_text());
+    }
+    if (auto written = write_all(handle.fd, bytes); !written)
+        return tl::unexpected(written.error());
+    if (::fsync(handle.fd) != 0) return tl::unexpected(errno_text());
+    return {};
+}
+
+tl::expected<UploadSession, std::string> ObjectStore::record_chunk(const UploadSession& session,
+                                                                   std::size_t size) {
     UploadSession updated = session;
-    updated.received += static_cast<std::int64_t>(bytes.size());
-    auto stored = database_->execute("UPDATE storage_uploads SET received = ? WHERE id = ?",
-                                     updated.received, session.id);
+    updated.received += static_cast<std::int64_t>(size);
+    auto stored =
+        database_->execute("UPDATE storage_uploads SET received = ? WHERE id = ? AND received = ?",
+                           updated.received, session.id, session.received);
     if (!stored) return tl::unexpected(stored.error());
+    if (database_->changes() == 0)
+        return tl::unexpected(std::string("The upload moved on meanwhile; query its state"));
     return updated;
+}
+
+tl::expected<UploadSession, std::string> ObjectStore::append_upload(const UploadSession& session,
+                                                                    std::int64_t offset,
+                                                                    std::string_view bytes) {
+    if (auto checked = check_chunk(session, offset, bytes.size()); !checked)
+        return tl::unexpected(checked.error());
+    if (auto written = write_chunk(dir_, session, bytes); !written)
+        return tl::unexpected(written.error());
+    return record_chunk(session, bytes.size());
 }
 
 tl::expected<StoredObject, std::string> ObjectStore::finalize_upload(const UploadSession& session) {
@@ -444,16 +550,15 @@ tl::expected<StoredObject, std::string> ObjectStore::finalize_upload(const Uploa
         return tl::unexpected(fmt::format("The upload has {} of {} bytes", session.received, session.total_size));
     }
     const auto part = dir_ / (session.id + ".part");
-    StoredObject probe;
-    probe.file_id = session.id + ".part";
-    probe.size = session.received;
-    auto bytes = read_bytes(probe);
-    if (!bytes) return tl::unexpected(bytes.error());
-    auto stored = put(session.bucket, session.name, *bytes, session.metadata);
+    const std::string file_id = new_file_id();
+    // The part file was fsynced chunk by chunk; renaming it is the whole move.
+    if (::rename(part.c_str(), (dir_ / file_id).c_str()) != 0) {
+        return tl::unexpected(fmt::format("Unable to finish the upload: {}", errno_text()));
+    }
+    if (auto synced = sync_directory(dir_); !synced) return tl::unexpected(synced.error());
+    auto stored = record(session.bucket, session.name, file_id, session.received, session.metadata);
     if (!stored) return stored;
     (void)database_->execute("DELETE FROM storage_uploads WHERE id = ?", session.id);
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
     return stored;
 }
 

@@ -62,38 +62,74 @@ tl::expected<ObjectMetadata, std::string> metadata_from_json(const nlohmann::jso
 // (a null value removes the key).
 tl::expected<void, std::string> apply_metadata_patch(ObjectMetadata& metadata,
                                                      const nlohmann::json& patch);
+// Refuses metadata texts with control characters (a line break in a content type would end up
+// in a response header).
+tl::expected<void, std::string> validate_metadata(const ObjectMetadata& metadata);
 // The object resource JSON the SDK reads.
 nlohmann::json object_resource(const StoredObject& object);
 
+// The largest object, whether uploaded in one request or resumably in many.
+inline constexpr std::int64_t max_object_size = 512ll * 1024 * 1024;
+
 class ObjectStore {
 public:
-    static tl::expected<ObjectStore, std::string> open(store::Database& database,
-                                                       std::filesystem::path objects_dir);
+  // Removes files whose metadata never committed (a crash between the two), except when the
+  // database holds no storage tables yet while files exist: a missing or replaced cloud.db
+  // must not cost every stored file.
+  static tl::expected<ObjectStore, std::string> open(store::Database& database,
+                                                     std::filesystem::path objects_dir);
+  // Whether open() left the directory alone for that reason.
+  bool skipped_orphan_sweep() const { return skipped_orphan_sweep_; }
 
-    tl::expected<StoredObject, std::string> put(const std::string& bucket, const std::string& name,
-                                                std::string_view bytes, ObjectMetadata metadata);
-    tl::expected<std::optional<StoredObject>, std::string> find(const std::string& bucket,
-                                                                const std::string& name);
-    tl::expected<std::string, std::string> read_bytes(const StoredObject& object);
-    // false when there was no such object.
-    tl::expected<bool, std::string> remove(const std::string& bucket, const std::string& name);
-    tl::expected<StoredObject, std::string> update_metadata(const StoredObject& object,
-                                                            const ObjectMetadata& metadata);
-    tl::expected<Listing, std::string> list(const std::string& bucket, const std::string& prefix,
-                                            const std::string& delimiter, std::size_t max_results,
-                                            const std::string& page_token);
+  // Writing bytes durably takes long for large objects: write_bytes and write_chunk touch only
+  // files and may run off the server's thread; record and record_chunk then commit the
+  // metadata on it. put and append_upload do both in one call.
+  static std::string new_file_id();
+  static tl::expected<void, std::string> write_bytes(const std::filesystem::path& objects_dir,
+                                                     const std::string& file_id,
+                                                     std::string_view bytes);
+  tl::expected<StoredObject, std::string> record(const std::string& bucket, const std::string& name,
+                                                 const std::string& file_id, std::int64_t size,
+                                                 ObjectMetadata metadata);
+  static tl::expected<void, std::string> write_chunk(const std::filesystem::path& objects_dir,
+                                                     const UploadSession& session,
+                                                     std::string_view bytes);
+  // Checks a chunk before it is written: the offset and the sizes.
+  tl::expected<void, std::string> check_chunk(const UploadSession& session, std::int64_t offset,
+                                              std::size_t size) const;
+  tl::expected<UploadSession, std::string> record_chunk(const UploadSession& session,
+                                                        std::size_t size);
+  const std::filesystem::path& directory() const { return dir_; }
 
-    tl::expected<UploadSession, std::string> start_upload(const std::string& bucket,
-                                                          const std::string& name,
-                                                          const std::string& owner_uid,
-                                                          ObjectMetadata metadata,
-                                                          std::int64_t total_size);
-    tl::expected<std::optional<UploadSession>, std::string> find_upload(const std::string& id);
-    // Appends bytes at `offset`, which must equal the bytes received so far.
-    tl::expected<UploadSession, std::string> append_upload(const UploadSession& session,
-                                                           std::int64_t offset,
-                                                           std::string_view bytes);
-    tl::expected<StoredObject, std::string> finalize_upload(const UploadSession& session);
+  tl::expected<StoredObject, std::string> put(const std::string& bucket, const std::string& name,
+                                              std::string_view bytes, ObjectMetadata metadata);
+  tl::expected<std::optional<StoredObject>, std::string> find(const std::string& bucket,
+                                                              const std::string& name);
+  tl::expected<std::string, std::string> read_bytes(const StoredObject& object);
+  // The same, touching only the file (may run off the server's thread).
+  static tl::expected<std::string, std::string> read_file(const std::filesystem::path& objects_dir,
+                                                          const StoredObject& object);
+  // false when there was no such object.
+  tl::expected<bool, std::string> remove(const std::string& bucket, const std::string& name);
+  tl::expected<StoredObject, std::string> update_metadata(const StoredObject& object,
+                                                          const ObjectMetadata& metadata);
+  tl::expected<Listing, std::string> list(const std::string& bucket, const std::string& prefix,
+                                          const std::string& delimiter, std::size_t max_results,
+                                          const std::string& page_token);
+
+  tl::expected<UploadSession, std::string> start_upload(const std::string& bucket,
+                                                        const std::string& name,
+                                                        const std::string& owner_uid,
+                                                        ObjectMetadata metadata,
+                                                        std::int64_t total_size);
+  tl::expected<std::optional<UploadSession>, std::string> find_upload(const std::string& id);
+  // Appends bytes at `offset`, which must equal the bytes received so far; an upload grows to
+  // at most its announced size and max_object_size.
+  tl::expected<UploadSession, std::string> append_upload(const UploadSession& session,
+                                                         std::int64_t offset,
+                                                         std::string_view bytes);
+  // Moves the received file into place (never reads it into memory).
+  tl::expected<StoredObject, std::string> finalize_upload(const UploadSession& session);
 
 private:
     ObjectStore(store::Database& database, std::filesystem::path dir)
@@ -102,6 +138,7 @@ private:
 
     store::Database* database_;
     std::filesystem::path dir_;
+    bool skipped_orphan_sweep_ = false;
 };
 
 }  // namespace lc::storage

@@ -99,5 +99,45 @@ TEST(ObjectMetadataJson, PatchesReplaceClearAndMerge) {
     EXPECT_FALSE(apply_metadata_patch(metadata, {{"contentDisposition", "a\r\nb"}}));
 }
 
+TEST_F(ObjectStoreTest, RefusesMetadataWithLineBreaksInsteadOfLosingIt) {
+    // Such a content type was once stored and then read back as no metadata at all.
+    EXPECT_FALSE(store_->put("b", "users/u1/a", "x", typed("text/plain\nX-Injected: 1")));
+    EXPECT_FALSE(store_->start_upload("b", "users/u1/b", "u1", typed("image/png\r"), -1));
+    auto stored = store_->put("b", "users/u1/c", "x", typed("text/plain")).value();
+    ObjectMetadata changed = stored.metadata;
+    changed.content_language = "en\n";
+    EXPECT_FALSE(store_->update_metadata(stored, changed));
+    EXPECT_EQ(store_->find("b", "users/u1/c").value()->metadata.content_type, "text/plain");
+}
+
+TEST_F(ObjectStoreTest, ListPrefixesCompareBytesNotCharacters) {
+    for (const char* name :
+         {"users/u1/caf\xc3\xa9/menu", "users/u1/cafe/menu", "users/u1/caf\xc3\xa9s"}) {
+        ASSERT_TRUE(store_->put("b", name, "x", {}));
+    }
+    const auto listed = store_->list("b", "users/u1/caf\xc3\xa9/", "", 1000, "").value();
+    EXPECT_EQ(listed.items, (std::vector<std::string>{"users/u1/caf\xc3\xa9/menu"}));
+}
+
+TEST_F(ObjectStoreTest, ResumableUploadsAreBoundedAndMovedIntoPlaceWhole) {
+    EXPECT_FALSE(store_->start_upload("b", "users/u1/huge", "u1", {}, max_object_size + 1));
+    auto session =
+        store_->start_upload("b", "users/u1/open-ended", "u1", typed("text/plain"), -1).value();
+    EXPECT_FALSE(store_->check_chunk(session, 0, static_cast<std::size_t>(max_object_size) + 1));
+    session = store_->append_upload(session, 0, "abc").value();
+    auto object = store_->finalize_upload(session).value();
+    EXPECT_EQ(store_->read_bytes(object).value(), "abc");
+    EXPECT_EQ(files_in_objects(), 1u);  // the part file became the object's file
+}
+
+TEST_F(ObjectStoreTest, AMissingDatabaseDoesNotSweepTheStoredFiles) {
+    ASSERT_TRUE(store_->put("b", "users/u1/kept", "x", {}));
+    // cloud.db lost or replaced: a database without storage tables next to stored files.
+    store::Database fresh = store::Database::open(dir_ / "fresh.db").value();
+    auto reopened = ObjectStore::open(fresh, dir_ / "objects").value();
+    EXPECT_TRUE(reopened.skipped_orphan_sweep());
+    EXPECT_EQ(files_in_objects(), 1u);
+}
+
 }  // namespace
 }  // namespace lc::storage

@@ -1,9 +1,13 @@
 // Firebase Storage's REST surface under /v0/b/{bucket}/o, as the Storage SDK calls it.
 #include "storage/routes.hpp"
 
+#include <algorithm>
+#include <set>
+
 #include <fmt/format.h>
 
 #include "http/parse.hpp"
+#include "http/workers.hpp"
 #include "services.hpp"
 #include "storage/object_name.hpp"
 #include "storage/objects.hpp"
@@ -75,24 +79,57 @@ bool has_command(std::string_view commands, std::string_view wanted) {
     return false;
 }
 
-// Served objects are user content on the workspace's own origin: a stored page or SVG must not
-// run script there, so everything but PDFs (whose viewer a sandbox would break) is sandboxed.
+// The media type without parameters, lower-cased: "Text/HTML; charset=x" -> "text/html".
+std::string bare_media_type(std::string_view content_type) {
+    std::string_view type = content_type.substr(0, content_type.find(';'));
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+    std::string out(type);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// PDFs and raster images are shown in frames and image elements; a sandbox would break the PDF
+// viewer. SVG is not among them: it can carry script.
+bool is_previewable(const std::string& type) {
+    static constexpr std::string_view previewable[] = {
+        "application/pdf", "image/png",    "image/jpeg",
+        "image/gif",       "image/webp",   "image/avif",
+        "image/bmp",       "image/x-icon", "image/vnd.microsoft.icon"};
+    return std::find(std::begin(previewable), std::end(previewable), type) != std::end(previewable);
+}
+
+// Types a browser would run as a page or a script.
+bool is_active_content(const std::string& type) {
+    return type.find("html") != std::string::npos || type.find("script") != std::string::npos ||
+           type.find("xml") != std::string::npos || type == "text/xsl" || type == "text/vtt" ||
+           type == "application/wasm";
+}
+
+// Served objects are user content on the workspace's own origin: nothing stored may run script
+// there. Every object is served with nosniff, everything but PDFs and raster images inside a
+// sandbox, and pages and scripts only as downloads, never inline.
 void add_download_headers(Response& response, const StoredObject& object) {
     const auto& m = object.metadata;
+    const std::string type = bare_media_type(m.content_type);
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
-    if (m.content_type != "application/pdf") {
-        response.headers.emplace_back("Content-Security-Policy", "sandbox");
+    if (!is_previewable(type)) response.headers.emplace_back("Content-Security-Policy", "sandbox");
+    if (is_active_content(type)) {
+        response.headers.emplace_back("Content-Disposition", "attachment");
+    } else if (!m.content_disposition.empty()) {
+        response.headers.emplace_back("Content-Disposition", m.content_disposition);
     }
-    if (!m.content_disposition.empty()) response.headers.emplace_back("Content-Disposition", m.content_disposition);
     if (!m.cache_control.empty()) response.headers.emplace_back("Cache-Control", m.cache_control);
     if (!m.content_encoding.empty()) response.headers.emplace_back("Content-Encoding", m.content_encoding);
     if (!m.content_language.empty()) response.headers.emplace_back("Content-Language", m.content_language);
 }
 
-class StorageRoutes {
-public:
-    StorageRoutes(ObjectStore store, const auth::TokenVerifier& tokens, Logger& log)
-        : store_(std::move(store)), tokens_(tokens), log_(log) {}
+class StorageRoutes : public std::enable_shared_from_this<StorageRoutes> {
+  public:
+    StorageRoutes(ObjectStore store, const auth::TokenVerifier& tokens, Logger& log,
+                  boost::asio::any_io_executor executor)
+        : store_(std::move(store)), tokens_(tokens), log_(log), executor_(std::move(executor)) {}
 
     void handle(const std::shared_ptr<Exchange>& exchange) {
         const Request& request = exchange->request();
@@ -106,6 +143,26 @@ public:
             exchange->respond(caller.error());
             return;
         }
+        // Uploads write their bytes off the server's thread and answer when done.
+        if (request.method == "POST") {
+            if (path->name) {
+                if (auto valid = validate_object_name(*path->name); !valid) {
+                    exchange->respond(storage_error(400, valid.error()));
+                    return;
+                }
+            }
+            upload(exchange, path->bucket, *caller, path->name);
+            return;
+        }
+        // Downloads read their bytes off the server's thread too.
+        if ((request.method == "GET" || request.method == "HEAD") && path->name) {
+            if (auto valid = validate_object_name(*path->name); !valid) {
+                exchange->respond(storage_error(400, valid.error()));
+                return;
+            }
+            read(exchange, path->bucket, *path->name, *caller);
+            return;
+        }
         exchange->respond(route(request, *path, *caller));
     }
 
@@ -113,15 +170,13 @@ private:
     Response route(const Request& request, const ObjectPath& path, const std::optional<Caller>& caller) {
         const std::string& method = request.method;
         if (!path.name) {
-            if (method == "POST") return upload(request, path.bucket, caller);
             if (method == "GET") return list(request, path.bucket, caller);
             return storage_error(405, fmt::format("{} is not supported here", method));
         }
-        if (auto valid = validate_object_name(*path.name); !valid) return storage_error(400, valid.error());
-        if (method == "GET" || method == "HEAD") return read(request, path.bucket, *path.name, caller);
+        if (auto valid = validate_object_name(*path.name); !valid)
+            return storage_error(400, valid.error());
         if (method == "PATCH" || method == "PUT") return update(request, path.bucket, *path.name, caller);
         if (method == "DELETE") return remove(path.bucket, *path.name, caller);
-        if (method == "POST") return upload(request, path.bucket, caller, path.name);
         return storage_error(405, fmt::format("{} is not supported here", method));
     }
 
@@ -130,44 +185,79 @@ private:
         return storage_error(500, error);
     }
 
-    Response upload(const Request& request, const std::string& bucket,
-                    const std::optional<Caller>& caller, std::optional<std::string> path_name = {}) {
+    void upload(const std::shared_ptr<Exchange>& exchange, const std::string& bucket,
+                const std::optional<Caller>& caller, std::optional<std::string> path_name) {
+        const Request& request = exchange->request();
         if (auto upload_id = request.query_value("upload_id")) {
-            return continue_upload(request, std::string(*upload_id), caller);
+            continue_upload(exchange, std::string(*upload_id), caller);
+            return;
         }
         std::string name = path_name.value_or(std::string(request.query_value("name").value_or("")));
-        if (auto valid = validate_object_name(name); !valid) return storage_error(400, valid.error());
+        if (auto valid = validate_object_name(name); !valid)
+            return exchange->respond(storage_error(400, valid.error()));
         auto owner = require_owner(caller, name);
-        if (!owner) return owner.error();
+        if (!owner) return exchange->respond(owner.error());
         const std::string protocol(request.header("X-Goog-Upload-Protocol").value_or(""));
-        if (protocol == "multipart") return multipart_upload(request, bucket, name);
-        if (protocol == "resumable") return start_resumable(request, bucket, name, *owner);
+        if (protocol == "multipart") return multipart_upload(exchange, bucket, name);
+        if (protocol == "resumable")
+            return exchange->respond(start_resumable(request, bucket, name, *owner));
         // A plain media upload: the body is the object.
         ObjectMetadata metadata;
         metadata.content_type = std::string(request.header("Content-Type").value_or("application/octet-stream"));
-        auto stored = store_.put(bucket, name, request.body, std::move(metadata));
-        if (!stored) return failed(stored.error());
-        return Response::json(200, object_resource(*stored));
+        store_bytes(exchange, bucket, name, request.body, nullptr, std::move(metadata));
     }
 
-    Response multipart_upload(const Request& request, const std::string& bucket, const std::string& name) {
+    void multipart_upload(const std::shared_ptr<Exchange>& exchange, const std::string& bucket,
+                          const std::string& name) {
+        const Request& request = exchange->request();
         auto boundary = http::header_parameter(request.header("Content-Type").value_or(""), "boundary");
-        if (!boundary) return storage_error(400, "The multipart upload has no boundary");
+        if (!boundary)
+            return exchange->respond(storage_error(400, "The multipart upload has no boundary"));
         auto parts = http::parse_multipart(request.body, *boundary);
-        if (!parts) return storage_error(400, parts.error());
-        if (parts->size() != 2) return storage_error(400, "A multipart upload has a metadata part and a data part");
-        auto json = nlohmann::json::parse((*parts)[0].body, nullptr, false);
+        if (!parts) return exchange->respond(storage_error(400, parts.error()));
+        if (parts->size() != 2) {
+            return exchange->respond(
+                storage_error(400, "A multipart upload has a metadata part and a data part"));
+        }
+        auto json = http::parse_json_body((*parts)[0].body);
         auto metadata = metadata_from_json(json);
-        if (!metadata) return storage_error(400, metadata.error());
+        if (!metadata) return exchange->respond(storage_error(400, metadata.error()));
         if (auto named = json.find("name"); named != json.end() && named->is_string() && *named != name) {
-            return storage_error(400, "The metadata names another object than the request");
+            return exchange->respond(
+                storage_error(400, "The metadata names another object than the request"));
         }
         if (metadata->content_type.empty()) {
             metadata->content_type = std::string((*parts)[1].header("Content-Type").value_or("application/octet-stream"));
         }
-        auto stored = store_.put(bucket, name, (*parts)[1].body, std::move(*metadata));
-        if (!stored) return failed(stored.error());
-        return Response::json(200, object_resource(*stored));
+        auto data = std::make_shared<const std::string>(std::move((*parts)[1].body));
+        store_bytes(exchange, bucket, name, *data, data, std::move(*metadata));
+    }
+
+    // Writes `bytes` (which `holder` keeps alive, or the exchange's own body) off the server's
+    // thread, then records the object on it and answers.
+    void store_bytes(const std::shared_ptr<Exchange>& exchange, const std::string& bucket,
+                     const std::string& name, std::string_view bytes,
+                     std::shared_ptr<const void> holder, ObjectMetadata metadata) {
+        if (auto valid = validate_metadata(metadata); !valid)
+            return exchange->respond(storage_error(400, valid.error()));
+        if (static_cast<std::int64_t>(bytes.size()) > max_object_size) {
+            return exchange->respond(storage_error(
+                413, fmt::format("An object holds at most {} bytes", max_object_size)));
+        }
+        const std::string file_id = ObjectStore::new_file_id();
+        http::run_off_thread(
+            executor_,
+            [dir = store_.directory(), file_id, bytes, holder, exchange] {
+                return ObjectStore::write_bytes(dir, file_id, bytes);
+            },
+            [self = shared_from_this(), exchange, bucket, name, file_id, size = bytes.size(),
+             metadata = std::move(metadata)](tl::expected<void, std::string> written) mutable {
+                if (!written) return exchange->respond(self->failed(written.error()));
+                auto stored = self->store_.record(
+                    bucket, name, file_id, static_cast<std::int64_t>(size), std::move(metadata));
+                exchange->respond(stored ? Response::json(200, object_resource(*stored))
+                                         : self->failed(stored.error()));
+            });
     }
 
     Response start_resumable(const Request& request, const std::string& bucket, const std::string& name,
@@ -175,8 +265,8 @@ private:
         if (!has_command(request.header("X-Goog-Upload-Command").value_or(""), "start")) {
             return storage_error(400, "A resumable upload begins with the start command");
         }
-        nlohmann::json json = request.body.empty() ? nlohmann::json::object()
-                                                   : nlohmann::json::parse(request.body, nullptr, false);
+        nlohmann::json json =
+            request.body.empty() ? nlohmann::json::object() : http::parse_json_body(request.body);
         auto metadata = metadata_from_json(json);
         if (!metadata) return storage_error(400, metadata.error());
         if (metadata->content_type.empty()) {
@@ -198,42 +288,69 @@ private:
             .with_header("Content-Type", "text/plain; charset=utf-8");
     }
 
-    Response continue_upload(const Request& request, const std::string& upload_id,
-                             const std::optional<Caller>& caller) {
+    static Response active(const UploadSession& session) {
+        return Response::empty(200)
+            .with_header("X-Goog-Upload-Status", "active")
+            .with_header("X-Goog-Upload-Size-Received", std::to_string(session.received));
+    }
+
+    void continue_upload(const std::shared_ptr<Exchange>& exchange, const std::string& upload_id,
+                         const std::optional<Caller>& caller) {
+        const Request& request = exchange->request();
         auto found = store_.find_upload(upload_id);
-        if (!found) return failed(found.error());
-        if (!*found) return storage_error(404, "No such upload (it finished or never started)");
+        if (!found) return exchange->respond(failed(found.error()));
+        if (!*found)
+            return exchange->respond(
+                storage_error(404, "No such upload (it finished or never started)"));
         UploadSession session = std::move(**found);
         // The upload id is the capability; a token, when sent, must belong to the same account.
         if (caller && caller->uid != session.owner_uid) {
-            return storage_error(403, "This upload belongs to another account");
+            return exchange->respond(storage_error(403, "This upload belongs to another account"));
         }
-        const auto commands = request.header("X-Goog-Upload-Command").value_or("");
-        auto active = [&](const UploadSession& s) {
-            return Response::empty(200)
-                .with_header("X-Goog-Upload-Status", "active")
-                .with_header("X-Goog-Upload-Size-Received", std::to_string(s.received));
-        };
-        if (has_command(commands, "query")) return active(session);
+        const std::string commands(request.header("X-Goog-Upload-Command").value_or(""));
+        if (has_command(commands, "query")) return exchange->respond(active(session));
         if (has_command(commands, "cancel")) {
-            return storage_error(400, "Cancelling uploads is not supported");
+            return exchange->respond(storage_error(400, "Cancelling uploads is not supported"));
         }
-        if (has_command(commands, "upload")) {
-            auto offset = parse_size(request.header("X-Goog-Upload-Offset"));
-            if (!offset) return storage_error(400, "X-Goog-Upload-Offset must be a byte offset");
-            auto appended = store_.append_upload(session, *offset, request.body);
-            if (!appended) return storage_error(400, appended.error());
-            session = std::move(*appended);
+        if (!has_command(commands, "upload")) return finish_commands(exchange, session, commands);
+        auto offset = parse_size(request.header("X-Goog-Upload-Offset"));
+        if (!offset)
+            return exchange->respond(
+                storage_error(400, "X-Goog-Upload-Offset must be a byte offset"));
+        if (auto checked = store_.check_chunk(session, *offset, request.body.size()); !checked) {
+            return exchange->respond(storage_error(400, checked.error()));
         }
+        // One chunk of an upload at a time: two writers at one offset would disagree.
+        if (!writing_uploads_.insert(session.id).second) {
+            return exchange->respond(storage_error(
+                409, "Another chunk of this upload is being written; query its state"));
+        }
+        http::run_off_thread(
+            executor_,
+            [dir = store_.directory(), session, exchange] {
+                return ObjectStore::write_chunk(dir, session, exchange->request().body);
+            },
+            [self = shared_from_this(), exchange, session,
+             commands](tl::expected<void, std::string> written) {
+                self->writing_uploads_.erase(session.id);
+                if (!written) return exchange->respond(self->failed(written.error()));
+                auto recorded = self->store_.record_chunk(session, exchange->request().body.size());
+                if (!recorded) return exchange->respond(storage_error(400, recorded.error()));
+                self->finish_commands(exchange, *recorded, commands);
+            });
+    }
+
+    void finish_commands(const std::shared_ptr<Exchange>& exchange, const UploadSession& session,
+                         const std::string& commands) {
         if (has_command(commands, "finalize")) {
             auto stored = store_.finalize_upload(session);
-            if (!stored) return storage_error(400, stored.error());
+            if (!stored) return exchange->respond(storage_error(400, stored.error()));
             auto response = Response::json(200, object_resource(*stored));
             response.headers.emplace_back("X-Goog-Upload-Status", "final");
-            return response;
+            return exchange->respond(std::move(response));
         }
-        if (has_command(commands, "upload")) return active(session);
-        return storage_error(400, "Unknown X-Goog-Upload-Command");
+        if (has_command(commands, "upload")) return exchange->respond(active(session));
+        exchange->respond(storage_error(400, "Unknown X-Goog-Upload-Command"));
     }
 
     Response list(const Request& request, const std::string& bucket, const std::optional<Caller>& caller) {
@@ -258,10 +375,11 @@ private:
         return Response::json(200, body);
     }
 
-    Response read(const Request& request, const std::string& bucket, const std::string& name,
-                  const std::optional<Caller>& caller) {
+    void read(const std::shared_ptr<Exchange>& exchange, const std::string& bucket,
+              const std::string& name, const std::optional<Caller>& caller) {
+        const Request& request = exchange->request();
         auto found = store_.find(bucket, name);
-        if (!found) return failed(found.error());
+        if (!found) return exchange->respond(failed(found.error()));
         auto token = request.query_value("token");
         bool by_token = false;
         if (token && *found) {
@@ -273,31 +391,40 @@ private:
                 start = comma + 1;
             }
         }
-        if (token && !*found) return storage_error(404, fmt::format("No object named {}", name));
+        if (token && !*found)
+            return exchange->respond(storage_error(404, fmt::format("No object named {}", name)));
         if (!by_token) {
-            if (token && !caller) return storage_error(403, "The download token is not valid");
+            if (token && !caller)
+                return exchange->respond(storage_error(403, "The download token is not valid"));
             auto owner = require_owner(caller, name);
-            if (!owner) return owner.error();
+            if (!owner) return exchange->respond(owner.error());
         }
-        if (!*found) return storage_error(404, fmt::format("No object named {}", name));
-        const StoredObject& object = **found;
+        if (!*found)
+            return exchange->respond(storage_error(404, fmt::format("No object named {}", name)));
+        StoredObject object = std::move(**found);
         if (request.query_value("alt") != std::optional<std::string_view>("media")) {
-            return Response::json(200, object_resource(object));
+            return exchange->respond(Response::json(200, object_resource(object)));
         }
-        auto bytes = store_.read_bytes(object);
-        if (!bytes) return failed(bytes.error());
-        auto response = Response::text(200, std::move(*bytes),
-                                       object.metadata.content_type.empty() ? "application/octet-stream"
-                                                                            : object.metadata.content_type);
-        add_download_headers(response, object);
-        return response;
+        http::run_off_thread(
+            executor_,
+            [dir = store_.directory(), object] { return ObjectStore::read_file(dir, object); },
+            [self = shared_from_this(), exchange,
+             object](tl::expected<std::string, std::string> bytes) {
+                if (!bytes) return exchange->respond(self->failed(bytes.error()));
+                auto response = Response::text(200, std::move(*bytes),
+                                               object.metadata.content_type.empty()
+                                                   ? "application/octet-stream"
+                                                   : object.metadata.content_type);
+                add_download_headers(response, object);
+                exchange->respond(std::move(response));
+            });
     }
 
     Response update(const Request& request, const std::string& bucket, const std::string& name,
                     const std::optional<Caller>& caller) {
         auto owner = require_owner(caller, name);
         if (!owner) return owner.error();
-        auto patch = nlohmann::json::parse(request.body, nullptr, false);
+        auto patch = http::parse_json_body(request.body);
         if (!patch.is_object()) return storage_error(400, "The metadata update must be a JSON object");
         auto found = store_.find(bucket, name);
         if (!found) return failed(found.error());
@@ -323,6 +450,8 @@ private:
     ObjectStore store_;
     const auth::TokenVerifier& tokens_;
     Logger& log_;
+    boost::asio::any_io_executor executor_;
+    std::set<std::string> writing_uploads_;
 };
 
 }  // namespace
@@ -333,10 +462,19 @@ void register_routes(Services& services) {
         services.log.error(fmt::format("storage unavailable: {}", store.error()));
         return;
     }
-    auto routes = std::make_shared<StorageRoutes>(std::move(*store), services.tokens, services.log);
-    services.router.add("*", "/v0/b/*", [routes](std::shared_ptr<http::Exchange> exchange) {
-        routes->handle(exchange);
-    });
+    if (store->skipped_orphan_sweep()) {
+        services.log.warning(
+            fmt::format("storage: {} holds files but the database has no storage records (was "
+                        "cloud.db replaced?); "
+                        "the files are left as they are",
+                        (services.data_dir / "objects").string()));
+    }
+    auto routes = std::make_shared<StorageRoutes>(std::move(*store), services.tokens, services.log,
+                                                  services.router.executor());
+    services.router.add(
+        "*", "/v0/b/*",
+        [routes](std::shared_ptr<http::Exchange> exchange) { routes->handle(exchange); },
+        http::body_limit::upload);
 }
 
 }  // namespace lc::storage

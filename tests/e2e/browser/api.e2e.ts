@@ -1,5 +1,7 @@
 // The company API frame end to end: the SDK's ID token opens it, anything else is refused with
-// a JSON message, and a page on another loopback origin passes CORS.
+// a JSON message, the server's own origins pass CORS and every other origin (another loopback
+// port included) does not, and a request under a foreign host name (DNS rebinding) is refused.
+import { request as httpRequest } from 'node:http';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { launchBrowser, openHarness, type LaunchedBrowser } from './support/browser';
@@ -78,7 +80,7 @@ describe('company API', () => {
     expect(String(answer.body.message).trim()).not.toBe('');
   });
 
-  test('a page on another loopback origin reaches the API through CORS', async () => {
+  test('the server under its other loopback name reaches the API through CORS', async () => {
     // localhost and 127.0.0.1 are different origins for the browser.
     const other = await browser.context.newPage();
     await other.goto(`http://localhost:${cloud.port}/`);
@@ -92,6 +94,47 @@ describe('company API', () => {
     const refused = await callWhoami(other, `${cloud.url}/tovra-local/us-central1/api/`, 'none');
     expect(refused.status).toBe(401);
     await other.close();
+  });
+
+  test('a page on another loopback port cannot read the API, even with a token', async () => {
+    const other = await browser.context.newPage();
+    // A stand-in page at another port: any local development server, or a page a program serves.
+    await other.route('http://127.0.0.1:1/**', (route) =>
+      route.fulfill({ status: 200, contentType: 'text/html', body: '<!doctype html><title>other</title>' }),
+    );
+    await other.goto('http://127.0.0.1:1/');
+    const token = await page.evaluate(() => window.harness.auth.currentUser!.getIdToken());
+    const outcome = await other.evaluate(
+      async ([url, token]) => {
+        try {
+          const response = await fetch(`${url}whoami`, { headers: { Authorization: `Bearer ${token}` } });
+          return `read ${response.status}`;
+        } catch {
+          return 'blocked';
+        }
+      },
+      [`${cloud.url}/tovra-local/us-central1/api/`, token] as const,
+    );
+    expect(outcome).toBe('blocked');
+    await other.close();
+  });
+
+  test('a request addressed to another host name is refused (DNS rebinding)', async () => {
+    const status = await new Promise<number>((resolve, reject) => {
+      const sent = httpRequest(
+        { host: '127.0.0.1', port: cloud.port, path: '/__tovra/health', headers: { Host: `rebound.example:${cloud.port}` } },
+        (answer) => {
+          answer.resume();
+          resolve(answer.statusCode ?? 0);
+        },
+      );
+      sent.on('error', reject);
+      sent.end();
+    });
+    expect(status).toBe(421);
+    const health = await fetch(`${cloud.url}/__tovra/health`);
+    expect(health.status).toBe(200);
+    expect(JSON.stringify(await health.json())).not.toContain(cloud.dataDir);
   });
 });
 

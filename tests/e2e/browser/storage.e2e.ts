@@ -22,7 +22,8 @@ async function signIn(on: Page, email: string, password: string): Promise<string
 }
 
 beforeAll(async () => {
-  cloud = await startLocalCloud();
+  // The durability test signs an account up through the SDK.
+  cloud = await startLocalCloud({ serveArgs: ['--allow-sign-up'] });
   browser = await launchBrowser();
   page = await openHarness(browser.context, cloud);
   uid = await signIn(page, cloud.adminEmail, cloud.adminPassword);
@@ -124,6 +125,25 @@ describe('uploads and downloads', () => {
       return (await walk(storageSdk.ref(storage, folder))).sort();
     }, `users/${uid}/fleet/v1`);
     expect(listed).toEqual([`users/${uid}/fleet/v1/documents/reg/1-b.pdf`, `users/${uid}/fleet/v1/pictures/1-a.png`]);
+  });
+
+  test('stored pages and scripts never run on the workspace origin; PDFs and pictures still preview', async () => {
+    const cases = [
+      { name: 'page.html', type: 'text/html', sandboxed: true, attachment: true },
+      { name: 'drawing.svg', type: 'image/svg+xml', sandboxed: true, attachment: true },
+      { name: 'code.js', type: 'Text/JavaScript; charset=utf-8', sandboxed: true, attachment: true },
+      { name: 'notes.txt', type: 'text/plain', sandboxed: true, attachment: false },
+      { name: 'photo.png', type: 'image/png', sandboxed: false, attachment: false },
+      { name: 'permit.pdf', type: 'application/pdf', sandboxed: false, attachment: false },
+    ];
+    for (const c of cases) {
+      const uploaded = await upload(`users/${uid}/docs-library/${c.name}`, 16, c.type);
+      expect(uploaded.error, c.name).toBe('');
+      const answer = await fetch(uploaded.url);
+      expect(answer.headers.get('x-content-type-options'), c.name).toBe('nosniff');
+      expect(answer.headers.get('content-security-policy') === 'sandbox', c.name).toBe(c.sandboxed);
+      expect(answer.headers.get('content-disposition') === 'attachment', c.name).toBe(c.attachment);
+    }
   });
 
   test('deleting removes the object; missing objects report object-not-found', async () => {

@@ -12,6 +12,14 @@ namespace lc::api::reservations {
 
 namespace {
 
+// floor(value) as a 64-bit integer; nullopt when it does not fit (casting such a double is
+// undefined behaviour, e.g. "1e300").
+std::optional<std::int64_t> floor_to_int64(double value) {
+    const double floored = std::floor(value);
+    if (!(floored >= -9.2e18 && floored <= 9.2e18)) return std::nullopt;  // also refuses NaN
+    return static_cast<std::int64_t>(floored);
+}
+
 std::optional<std::int64_t> whole_number(std::string_view text) {
     std::int64_t number = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -19,9 +27,8 @@ std::optional<std::int64_t> whole_number(std::string_view text) {
     // Seconds sometimes arrive with a fraction; they count rounded down.
     double real = 0;
     auto [real_end, real_error] = std::from_chars(text.data(), text.data() + text.size(), real);
-    if (real_error == std::errc() && real_end == text.data() + text.size() && std::isfinite(real)) {
-        return static_cast<std::int64_t>(std::floor(real));
-    }
+    if (real_error == std::errc() && real_end == text.data() + text.size())
+        return floor_to_int64(real);
     return std::nullopt;
 }
 
@@ -156,9 +163,10 @@ bool matches(const ListQuery& query, const nlohmann::json& reservation) {
     if (query.from_day || query.to_day) {
         auto day = number_member(reservation, "day");
         if (!day) return false;
-        const auto seconds = static_cast<std::int64_t>(std::floor(*day));
-        if (query.from_day && seconds < *query.from_day) return false;
-        if (query.to_day && seconds > *query.to_day) return false;
+        const auto seconds = floor_to_int64(*day);
+        if (!seconds) return false;
+        if (query.from_day && *seconds < *query.from_day) return false;
+        if (query.to_day && *seconds > *query.to_day) return false;
     }
     if (!query.company_profile_id.empty() &&
         company_profile_id_of(reservation) != query.company_profile_id &&

@@ -144,6 +144,10 @@ TEST(ReservationListFilter, RefusesParametersItCannotHonour) {
               "\"sort\" must be day, readableId, createdAt or generatedPrice, not \"price; DROP\""},
              {{{"sortOrder", "up"}}, "\"sortOrder\" must be asc or desc, not \"up\""},
              {{{"fromDate", "yesterday"}}, "\"fromDate\" must be Unix seconds, not \"yesterday\""},
+             // Beyond any 64-bit number of seconds (casting it was undefined behaviour).
+             {{{"toDate", "1e300"}}, "\"toDate\" must be Unix seconds, not \"1e300\""},
+             {{{"page", "-1e300"}},
+              "\"page\" must be a whole number from 1 to 1000000, not \"-1e300\""},
              {{{"paymentStatus", "paid"}, {".paymentStatus", "unpaid"}},
               "\"paymentStatus\" and \".paymentStatus\" name different payment statuses"},
          }) {

@@ -21,6 +21,8 @@ export interface StartOptions {
   dataDir?: string;
   /** Start with `--test-hooks` (the /__tovra/test/ routes; default false). */
   testHooks?: boolean;
+  /** Further `serve` options, e.g. `--allow-sign-up` (sign-up is off by default). */
+  serveArgs?: string[];
 }
 
 export interface CliResult {
@@ -73,11 +75,11 @@ async function startServer(
   staticDir: string,
   port: number,
   logLines: string[],
-  testHooks = false,
+  serveArgs: string[],
 ): Promise<{ child: ChildProcess; port: number }> {
   const child = spawn(
     localCloudBinary,
-    ['serve', '--port', String(port), '--data', dataDir, '--static', staticDir, ...(testHooks ? ['--test-hooks'] : [])],
+    ['serve', '--port', String(port), '--data', dataDir, '--static', staticDir, ...serveArgs],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const boundPort = await new Promise<number>((resolve, reject) => {
@@ -115,8 +117,8 @@ export async function startLocalCloud(options: StartOptions = {}): Promise<Local
     adminPassword = match[2];
   }
   const logLines: string[] = [];
-  const testHooks = options.testHooks ?? false;
-  let { child, port } = await startServer(dataDir, staticDir, 0, logLines, testHooks);
+  const serveArgs = [...((options.testHooks ?? false) ? ['--test-hooks'] : []), ...(options.serveArgs ?? [])];
+  let { child, port } = await startServer(dataDir, staticDir, 0, logLines, serveArgs);
   const cloud: LocalCloud = {
     url: `http://127.0.0.1:${port}`,
     port,
@@ -134,7 +136,7 @@ export async function startLocalCloud(options: StartOptions = {}): Promise<Local
         child.kill('SIGTERM');
         await waitForExit(child);
       }
-      ({ child } = await startServer(dataDir, staticDir, port, logLines, testHooks));
+      ({ child } = await startServer(dataDir, staticDir, port, logLines, serveArgs));
     },
     async stop() {
       child.kill('SIGTERM');
