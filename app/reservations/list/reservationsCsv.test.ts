@@ -12,7 +12,7 @@ describe('reservations CSV', () => {
           readableId: 1042,
           day: 1741176000,
           pu: { formatted_address: 'JFK "Terminal 4"' },
-          do: '  10 Main St ',
+          do: '  10 Main St ' as never,
           passengers: [{ firstName: 'Ann', lastName: 'Lee' }],
           reservationStatus: 'st-conf',
           rateData: { price: 1234.5 },
