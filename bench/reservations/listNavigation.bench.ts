@@ -57,7 +57,7 @@ it('navigation to the first rows painted, beside a bare reservations/filter requ
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ email: cloud.adminEmail, password: cloud.adminPassword, returnSecureToken: true }),
     });
-    const { idToken } = (await signIn.json()) as { idToken: string };
+    const { idToken, localId: uid } = (await signIn.json()) as { idToken: string; localId: string };
     const view: number[] = [];
     const bare: number[] = [];
     const load = loadavg()[0] ?? NaN;
@@ -96,6 +96,52 @@ it('navigation to the first rows painted, beside a bare reservations/filter requ
     console.info(`[bench] first visit (view code and page from the network): ${cold.toFixed(1)} ms`);
     console.info(`[bench] bare reservations/filter: median ${median(bare).toFixed(1)} ms, p90 ${p90(bare).toFixed(1)} ms`);
     expect(view.every(Number.isFinite)).toBe(true);
+
+    // Which rows the DOM touches: a live change of one reservation on a page of 50, then a clock tick.
+    await page.selectOption('.list-paginator select', '50');
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid=reservation-row]').length === 50);
+    await page.waitForFunction(() => !document.body.textContent?.includes('Loading offers…'));
+    await page.waitForTimeout(1500);
+    await page.evaluate(() => {
+      const touched = new Set<string>();
+      const labelsOnly = { other: 0 };
+      (window as unknown as { __touched: Set<string>; __labels: typeof labelsOnly }).__touched = touched;
+      (window as unknown as { __labels: typeof labelsOnly }).__labels = labelsOnly;
+      new MutationObserver((records) => {
+        for (const record of records) {
+          const element = record.target instanceof Element ? record.target : record.target.parentElement;
+          const row = element?.closest('[data-testid=reservation-row]');
+          if (row) touched.add(row.getAttribute('data-reservation-id') ?? '');
+          if (!element?.closest('[data-testid=relative-label]')) labelsOnly.other += 1;
+        }
+      }).observe(document.querySelector('[data-testid=reservations-table]') as Element, { childList: true, subtree: true, characterData: true, attributes: true });
+    });
+    const changedId = (await page.locator('[data-testid=reservation-row]').nth(2).getAttribute('data-reservation-id')) ?? '';
+    // One minute later pickup: its time and relative label change, nothing else on the page does.
+    const documentUrl = `${cloud.url}/v1/projects/tovra-local/databases/(default)/documents/users/${uid}/reservations/${changedId}`;
+    const stored = (await (await fetch(documentUrl, { headers: { Authorization: `Bearer ${idToken}` } })).json()) as {
+      fields: { day: { integerValue?: string; doubleValue?: number } };
+    };
+    const day = Number(stored.fields.day.integerValue ?? stored.fields.day.doubleValue);
+    const patched = await fetch(`${documentUrl}?updateMask.fieldPaths=day`, {
+      method: 'PATCH',
+      headers: { Authorization: `Bearer ${idToken}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ fields: { day: { integerValue: String(day + 60) } } }),
+    });
+    expect(patched.status).toBe(200);
+    await page.waitForTimeout(3000);
+    const touched = await page.evaluate(() => [...(window as unknown as { __touched: Set<string> }).__touched]);
+    console.info(`[bench] rows whose DOM changed after a live change of ${changedId}: ${JSON.stringify(touched)}`);
+    await page.evaluate(() => {
+      (window as unknown as { __touched: Set<string> }).__touched.clear();
+      (window as unknown as { __labels: { other: number } }).__labels.other = 0;
+    });
+    await page.waitForTimeout(31_000);
+    const afterTick = await page.evaluate(() => ({
+      rows: (window as unknown as { __touched: Set<string> }).__touched.size,
+      outsideLabels: (window as unknown as { __labels: { other: number } }).__labels.other,
+    }));
+    console.info(`[bench] after one clock tick: ${afterTick.rows} rows touched, ${afterTick.outsideLabels} mutations outside the relative labels`);
   } finally {
     await browser.close();
     await cloud.stop();

@@ -105,7 +105,7 @@ describe('reservations list', () => {
 
   it('keeps the filters and the column layout across a reload', async () => {
     const page = await openList();
-    await page.click('button:has-text("Clear search")').catch(() => undefined);
+    if (await page.locator('button[aria-label="Clear search"]').count()) await page.click('button[aria-label="Clear search"]');
     await page.selectOption('select[name=date-range]', 'all-time');
     await page.selectOption('select[name=sort-order]', 'desc');
     await page.click('button:has-text("Columns")');
@@ -150,7 +150,7 @@ describe('reservations list', () => {
     const page = await openList();
     const row = page.locator('[data-testid=reservation-row]').nth(1);
     const id = (await row.getAttribute('data-reservation-id')) ?? '';
-    await row.locator('[data-column] input[type=checkbox], .cell--select input').first().check();
+    await row.locator('.cell--select input').check();
     expect(await page.textContent('[data-testid=bulk-bar]')).toContain('1 selected');
     await page.click('[data-testid=bulk-bar] button:has-text("Cancel selected")');
     await page.waitForSelector('[data-testid=bulk-bar]', { state: 'detached' });
