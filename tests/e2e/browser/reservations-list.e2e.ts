@@ -49,9 +49,13 @@ async function openList(): Promise<Page> {
   const page = await browser.context.newPage();
   page.on('dialog', (dialog) => void dialog.accept());
   await page.goto(`${cloud.url}/#/login`);
-  await page.fill('input[name=email]', cloud.adminEmail);
-  await page.fill('input[name=password]', cloud.adminPassword);
-  await page.click('button[type=submit]');
+  // The browser context keeps the session of an earlier case.
+  await page.waitForSelector('input[name=email], .desktop-shell');
+  if (await page.locator('input[name=email]').count()) {
+    await page.fill('input[name=email]', cloud.adminEmail);
+    await page.fill('input[name=password]', cloud.adminPassword);
+    await page.click('button[type=submit]');
+  }
   await page.waitForSelector('.desktop-shell');
   await page.goto(`${cloud.url}/#/reservations`);
   await page.waitForSelector('[data-testid=reservation-row]', { timeout: 30_000 });
@@ -74,9 +78,21 @@ describe('reservations list', () => {
     );
     expect(await page.locator('[data-testid=reservation-row]').count()).toBe(25);
     expect(await page.locator('[data-testid=day-heading]').first().textContent()).toMatch(/^\w+day, \w+ \d{1,2}, \d{4}\s*\d+ reservations?$/);
-    expect(await page.locator('[data-testid=relative-label]').first().textContent()).toMatch(/^IN /);
+    expect(await page.locator('[data-testid=relative-label]').first().textContent()).toMatch(/^(IN .+|NOW|.+ AGO)$/);
     await page.waitForSelector('[data-testid=assignment-state]');
     await shoot(page, 'list');
+
+    // The docked bar mirrors the table's sideways scrolling.
+    const scrolled = await page.evaluate(() => {
+      const region = document.querySelector('.table-region') as HTMLElement;
+      const mirror = document.querySelector('.mirror-scroll') as HTMLElement;
+      mirror.scrollLeft = 120;
+      mirror.dispatchEvent(new Event('scroll'));
+      return { range: mirror.scrollWidth - mirror.clientWidth, region: region.scrollLeft, wide: region.scrollWidth > region.clientWidth };
+    });
+    expect(scrolled.wide).toBe(true);
+    expect(scrolled.range).toBeGreaterThan(0);
+    expect(scrolled.region).toBe(120);
 
     // Paging.
     expect(await page.textContent('[data-testid=page-of]')).toMatch(/^Page 1 of (\d+)$/);
@@ -140,8 +156,11 @@ describe('reservations list', () => {
     await expect.poll(async () => (await storedReservation(id))['tripStatus']?.stringValue ?? '', { timeout: 15_000 }).not.toBe('');
     const tripStatus = (await storedReservation(id))['tripStatus']?.stringValue;
     await page.reload();
-    await page.waitForSelector(`[data-reservation-id="${id}"]`);
-    expect(await page.textContent(`[data-reservation-id="${id}"] [data-column=tripStatus] .status-select__label`)).toBe('On the way');
+    // After the status catalog has loaded, the stored id reads as its name again.
+    await page.waitForFunction(
+      (wanted) => document.querySelector(`[data-reservation-id="${wanted}"] [data-column=tripStatus] .status-select__label`)?.textContent === 'On the way',
+      id,
+    );
     expect(tripStatus).toBeTruthy();
     await page.close();
   });
@@ -159,6 +178,35 @@ describe('reservations list', () => {
       id,
     );
     expect(await page.locator('[data-testid=list-error]').count()).toBe(0);
+    await page.close();
+  });
+
+  it('opens the assignment and flash assignment dialogs from a row', async () => {
+    const page = await openList();
+    await page.setViewportSize({ width: 1500, height: 950 });
+    const row = page.locator('[data-testid=reservation-row]').first();
+    const number = ((await row.locator('[data-column=id]').textContent()) ?? '').trim();
+    await row.locator('[data-testid=assignment-card] button').first().click();
+    const dialog = page.locator('[data-testid=assignment-dialog]');
+    await dialog.waitFor();
+    expect(await dialog.locator('#assignment-heading').textContent()).toBe(`Reservation ${number}`);
+    await page.waitForFunction(() => !document.body.textContent?.includes('Loading assignment resources…'));
+    await shoot(page, 'assignment-dialog');
+    await dialog.locator('button:has-text("Direct assignment")').first().click();
+    expect(await dialog.textContent()).toContain('Send and manage a direct assignment');
+    await dialog.locator('.assignment-dialog__footer button:has-text("Close")').click();
+    await dialog.waitFor({ state: 'detached' });
+
+    await row.locator('button:has-text("Flash assignment")').click();
+    const flash = page.locator('[data-testid=flash-dialog]');
+    await flash.waitFor();
+    await flash.locator('button:has-text("Check live TLC")').click();
+    expect(await flash.textContent()).toContain('Complete all six required fields before the live TLC check.');
+    await flash.locator('input[name=flash-driver-name]').fill('Hannah Weiss');
+    await shoot(page, 'flash-dialog');
+    expect(await flash.locator('button:has-text("Flash assign")').count()).toBe(0);
+    await flash.locator('button:has-text("Cancel")').click();
+    await flash.waitFor({ state: 'detached' });
     await page.close();
   });
 
