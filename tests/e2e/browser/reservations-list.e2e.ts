@@ -86,13 +86,17 @@ describe('reservations list', () => {
     const scrolled = await page.evaluate(() => {
       const region = document.querySelector('.table-region') as HTMLElement;
       const mirror = document.querySelector('.mirror-scroll') as HTMLElement;
-      mirror.scrollLeft = 120;
+      mirror.scrollLeft = 30;
       mirror.dispatchEvent(new Event('scroll'));
-      return { range: mirror.scrollWidth - mirror.clientWidth, region: region.scrollLeft, wide: region.scrollWidth > region.clientWidth };
+      return {
+        mirrorRange: mirror.scrollWidth - mirror.clientWidth,
+        regionRange: region.scrollWidth - region.clientWidth,
+        regionLeft: region.scrollLeft,
+      };
     });
-    expect(scrolled.wide).toBe(true);
-    expect(scrolled.range).toBeGreaterThan(0);
-    expect(scrolled.region).toBe(120);
+    expect(scrolled.regionRange).toBeGreaterThan(30);
+    expect(Math.abs(scrolled.mirrorRange - scrolled.regionRange)).toBeLessThanOrEqual(4);
+    expect(scrolled.regionLeft).toBe(30);
 
     // Paging.
     expect(await page.textContent('[data-testid=page-of]')).toMatch(/^Page 1 of (\d+)$/);
