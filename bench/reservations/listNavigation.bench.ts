@@ -117,16 +117,21 @@ it('navigation to the first rows painted, beside a bare reservations/filter requ
       }).observe(document.querySelector('[data-testid=reservations-table]') as Element, { childList: true, subtree: true, characterData: true, attributes: true });
     });
     const changedId = (await page.locator('[data-testid=reservation-row]').nth(2).getAttribute('data-reservation-id')) ?? '';
-    // One minute later pickup: its time and relative label change, nothing else on the page does.
-    const documentUrl = `${cloud.url}/v1/projects/tovra-local/databases/(default)/documents/users/${uid}/reservations/${changedId}`;
-    const stored = (await (await fetch(documentUrl, { headers: { Authorization: `Bearer ${idToken}` } })).json()) as {
-      fields: { day: { integerValue?: string; doubleValue?: number } };
+    // One minute later pickup, saved through the company API as the form would: its time and
+    // relative label change, nothing else on the page does.
+    const pageAddress = await page.evaluate(
+      () => performance.getEntriesByType('resource').filter((entry) => entry.name.includes('/reservations/filter')).pop()?.name ?? '',
+    );
+    const api = pageAddress.split('/reservations/filter')[0] ?? '';
+    const shownPage = (await (await fetch(pageAddress, { headers: { Authorization: `Bearer ${idToken}` } })).json()) as {
+      results: (Record<string, unknown> & { id: string; day: number })[];
     };
-    const day = Number(stored.fields.day.integerValue ?? stored.fields.day.doubleValue);
-    const patched = await fetch(`${documentUrl}?updateMask.fieldPaths=day`, {
+    const record = shownPage.results.find((row) => row.id === changedId);
+    if (!record) throw new Error(`reservation ${changedId} is not on the shown page`);
+    const patched = await fetch(`${api}/reservation/update/${encodeURIComponent(changedId)}`, {
       method: 'PATCH',
       headers: { Authorization: `Bearer ${idToken}`, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ fields: { day: { integerValue: String(day + 60) } } }),
+      body: JSON.stringify({ userReservationTenantUid: uid, reservation: { ...record, day: record.day + 60 }, sendNotifications: false }),
     });
     expect(patched.status).toBe(200);
     await page.waitForTimeout(3000);
