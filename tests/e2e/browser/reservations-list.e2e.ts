@@ -137,6 +137,15 @@ describe('reservations list', () => {
     await page.reload();
     await page.waitForSelector('[data-testid=reservation-row] [data-column=route]');
     expect(await page.textContent('[data-testid=query-summary]')).toMatch(/^Showing All-time reservations .* sorted by Pickup date ↓$/);
+    // The hidden toolbar leaves the summary and its buttons in the top bar, also after a reload.
+    await page.click('button:has-text("Hide toolbar")');
+    await page.waitForSelector('#topbar-view-actions [data-testid=query-summary]');
+    await shoot(page, 'toolbar-hidden');
+    await page.reload();
+    await page.waitForSelector('#topbar-view-actions button:has-text("Show toolbar")');
+    expect(await page.locator('input[name=reservation-search]').count()).toBe(0);
+    await page.click('#topbar-view-actions button:has-text("Show toolbar")');
+    await page.waitForSelector('input[name=reservation-search]');
     // Put the list back as the other cases expect it.
     await page.selectOption('select[name=date-range]', 'upcoming');
     await page.selectOption('select[name=sort-order]', 'asc');
