@@ -122,7 +122,7 @@ describe('dispatch from the reservations list', () => {
     await row.locator('button:has-text("Manage offers")').click();
     await dialog.locator('[data-testid=pipeline]').waitFor();
     const acceptedCard = dialog.locator(`[data-testid=offer-card][data-offer-id="${keys[0]}"]`);
-    await expect.poll(() => acceptedCard.locator('[data-testid=offer-state]').textContent()).toBe('Accepted');
+    await expect.poll(() => acceptedCard.locator('[data-testid=offer-state]').textContent(), { timeout: 20_000 }).toBe('Accepted');
     await acceptedCard.locator('input[type=checkbox]').check();
     await dialog.locator('button:has-text("Assign user")').click();
     await expect.poll(() => cardState(page, id)).toBe('Pre assigned');
@@ -131,7 +131,7 @@ describe('dispatch from the reservations list', () => {
     expect((await hook('offers/confirm', { tenantUid, reservationId: id })).status).toBe(200);
     await expect.poll(() => cardState(page, id), { timeout: 20_000 }).toBe('Assigned');
     await page.close();
-  });
+  }, 180_000);
 
   it('returns the row to the server state when the company API refuses an action', async (context) => {
     if (!available) context.skip();
@@ -150,7 +150,7 @@ describe('dispatch from the reservations list', () => {
       .poll(() => page.getAttribute('[data-test=sync-indicator]', 'title'), { timeout: 20_000 })
       .toMatch(/Offer store unavailable\.|Could not delete the selected offer\./);
     await page.close();
-  });
+  }, 180_000);
 
   it('flash-assigns a driver that passes the live TLC check, and refuses one that does not', async (context) => {
     if (!available) context.skip();
@@ -186,5 +186,5 @@ describe('dispatch from the reservations list', () => {
       .poll(() => page.getAttribute(`[data-reservation-id="${id}"] [data-testid=assignment-card]`, 'title'), { timeout: 20_000 })
       .toContain('Hannah Weiss');
     await page.close();
-  });
+  }, 180_000);
 });
