@@ -19,6 +19,8 @@ interface ImportMetaEnv {
   readonly VITE_MAPS_BROWSER_KEY?: string;
   /** The vector base map's style address in the cloud profile (the local profile uses the local cloud's). */
   readonly VITE_MAP_STYLE_URL?: string;
+  /** NYC Open Data in the cloud profile (the local profile uses the local cloud's stand-in). */
+  readonly VITE_NYC_OPEN_DATA_BASE_URL?: string;
 }
 
 interface ImportMeta {

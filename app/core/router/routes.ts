@@ -39,7 +39,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
     meta: { requiresAuth: true },
     children: [
       notBuiltYet('Dashboard', '', 'Overview'),
-      notBuiltYet('Reservations', 'reservations', 'Operations'),
+      {
+        path: 'reservations',
+        component: () => import('../../reservations/list/ReservationsView.vue'),
+        meta: { title: 'Reservations', section: 'Operations' },
+      },
       notBuiltYet('New reservation', 'reservations/new', 'Operations'),
       notBuiltYet('Edit reservation', 'reservations/:id/edit', 'Operations'),
       notBuiltYet('Reservation', 'reservations/:id', 'Operations'),
