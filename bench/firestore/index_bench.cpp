@@ -5,6 +5,9 @@
 // per second), then times a page of 50 with an equality and an ordering (runQuery's shape for
 // a list view) through the engine's index, and the same query evaluated as the former engine
 // did, by scanning every document of the collection held in memory.
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,9 +15,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <unistd.h>
 
 #include "firestore/documents.hpp"
 
@@ -29,7 +29,8 @@ double milliseconds_since(Clock::time_point start) {
 
 double percentile(std::vector<double> samples, double fraction) {
     std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(fraction * samples.size()))];
+    return samples[std::min(samples.size() - 1,
+                            static_cast<std::size_t>(fraction * samples.size()))];
 }
 
 std::string resident_memory() {
@@ -45,7 +46,8 @@ std::string resident_memory() {
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::stoi(argv[1]) : 100'000;
-    const auto directory = std::filesystem::temp_directory_path() / fmt::format("lc-index-bench-{}", ::getpid());
+    const auto directory =
+        std::filesystem::temp_directory_path() / fmt::format("lc-index-bench-{}", ::getpid());
     std::filesystem::create_directories(directory);
     auto database = lc::store::Database::open(directory / "cloud.db");
     auto opened = Engine::open(*database, "tovra-local");
@@ -60,19 +62,21 @@ int main(int argc, char** argv) {
         for (int n = first; n < std::min(count, first + 500); ++n) {
             writes.push_back(set_write(
                 fmt::format("users/bench/trips/t{:07d}", n),
-                plain_to_fields({{"status", fmt::format("s{}", n % 10)},
-                                 {"pickup", (static_cast<long>(n) * 7919) % 1'000'003},
-                                 {"passenger", {{"name", fmt::format("Passenger {}", n)}, {"phone", "+1 555 0100"}}},
-                                 {"stops", {"JFK", "LGA", fmt::format("Stop {}", n % 97)}},
-                                 {"price", n % 400 + 0.5}})));
+                plain_to_fields(
+                    {{"status", fmt::format("s{}", n % 10)},
+                     {"pickup", (static_cast<long>(n) * 7919) % 1'000'003},
+                     {"passenger",
+                      {{"name", fmt::format("Passenger {}", n)}, {"phone", "+1 555 0100"}}},
+                     {"stops", {"JFK", "LGA", fmt::format("Stop {}", n % 97)}},
+                     {"price", n % 400 + 0.5}})));
         }
         if (auto done = engine.commit(std::move(writes), Caller::server_side()); !done) {
             return std::fprintf(stderr, "%s\n", done.error().message.c_str()), 1;
         }
     }
     const double fill_seconds = milliseconds_since(fill_started) / 1000;
-    std::printf("filled %d documents: %d batches of 500 in %.1f s, %.2f batches/s\n", count, batches, fill_seconds,
-                batches / fill_seconds);
+    std::printf("filled %d documents: %d batches of 500 in %.1f s, %.2f batches/s\n", count,
+                batches, fill_seconds, batches / fill_seconds);
     std::printf("cloud.db: %.0f MB; memory: %s\n",
                 static_cast<double>(std::filesystem::file_size(directory / "cloud.db")) / 1e6,
                 resident_memory().c_str());
@@ -92,7 +96,8 @@ int main(int argc, char** argv) {
         const auto page = engine.query(*query);
         indexed.push_back(milliseconds_since(started));
         if (run == 0) {
-            for (const auto& document : page) indexed_ids.emplace_back(document_id_of(document->path));
+            for (const auto& document : page)
+                indexed_ids.emplace_back(document_id_of(document->path));
         }
     }
     std::printf("page of 50, equality + ordering, through the index: median %.2f ms, p99 %.2f ms\n",
@@ -110,12 +115,14 @@ int main(int argc, char** argv) {
         const auto page = run_query(*query, collection, id);
         scanned.push_back(milliseconds_since(started));
         if (run == 0) {
-            for (const auto* document : page) scanned_ids.emplace_back(document_id_of(document->path));
+            for (const auto* document : page)
+                scanned_ids.emplace_back(document_id_of(document->path));
         }
     }
-    std::printf("the same page by scanning %d documents in memory: median %.2f ms, p99 %.2f ms (%s)\n", count,
-                percentile(scanned, 0.5), percentile(scanned, 0.99),
-                scanned_ids == indexed_ids ? "same documents" : "DIFFERENT documents");
+    std::printf(
+        "the same page by scanning %d documents in memory: median %.2f ms, p99 %.2f ms (%s)\n",
+        count, percentile(scanned, 0.5), percentile(scanned, 0.99),
+        scanned_ids == indexed_ids ? "same documents" : "DIFFERENT documents");
     std::filesystem::remove_all(directory);
     return scanned_ids == indexed_ids ? 0 : 1;
 }

@@ -7,11 +7,11 @@
 // Usage: lc_bulk_reservations <data dir> <reservations wanted>
 // (build: cmake --build build --target lc_bulk_reservations; the server must not be running)
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "firestore/documents.hpp"
 #include "store/sqlite.hpp"
@@ -39,14 +39,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 #ifdef TOVRA_HAS_LIST_INDEX
-    if (auto listed = (*engine)->add_projection(std::make_shared<api::reservations::ListIndex>()); !listed) {
+    if (auto listed = (*engine)->add_projection(std::make_shared<api::reservations::ListIndex>());
+        !listed) {
         std::fprintf(stderr, "%s\n", listed.error().message.c_str());
         return 1;
     }
 #endif
     // The demo company: the account whose reservations the seed wrote.
     std::string owner;
-    auto accounts = database->prepare("SELECT DISTINCT collection FROM firestore_documents WHERE collection LIKE 'users/%/reservations'");
+    auto accounts = database->prepare(
+        "SELECT DISTINCT collection FROM firestore_documents WHERE collection LIKE "
+        "'users/%/reservations'");
     if (accounts && accounts->step().value_or(false)) owner = accounts->column_text(0);
     if (owner.empty()) {
         std::fprintf(stderr, "No reservations to copy: seed the directory first (seed demo).\n");
@@ -54,7 +57,8 @@ int main(int argc, char** argv) {
     }
     const auto templates = (*engine)->list(owner);
     long have = static_cast<long>(templates.size());
-    std::printf("%s holds %ld reservations; adding %ld\n", owner.c_str(), have, std::max(0L, wanted - have));
+    std::printf("%s holds %ld reservations; adding %ld\n", owner.c_str(), have,
+                std::max(0L, wanted - have));
     const auto started = std::chrono::steady_clock::now();
     long batches = 0;
     for (long next = 0; have < wanted; ++batches) {
@@ -66,17 +70,22 @@ int main(int argc, char** argv) {
             // Spread pickups over about three years around the seeded ones.
             if (const auto* day = firestore::find_field(fields, firestore::FieldPath{{"day"}});
                 day != nullptr && day->contains("integerValue")) {
-                fields["day"] = firestore::integer_value(firestore::integer_of(*day) + (have % 1000 - 500) * 86400);
+                fields["day"] = firestore::integer_value(firestore::integer_of(*day) +
+                                                         (have % 1000 - 500) * 86400);
             }
-            writes.push_back(firestore::set_write(fmt::format("{}/bulk{:08d}", owner, have), std::move(fields)));
+            writes.push_back(
+                firestore::set_write(fmt::format("{}/bulk{:08d}", owner, have), std::move(fields)));
         }
-        if (auto done = (*engine)->commit(std::move(writes), firestore::Caller::server_side()); !done) {
+        if (auto done = (*engine)->commit(std::move(writes), firestore::Caller::server_side());
+            !done) {
             std::fprintf(stderr, "commit failed: %s\n", done.error().message.c_str());
             return 1;
         }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%ld batches of up to 500 in %.1f s: %.2f batches/s, %.0f documents/s\n", batches, seconds,
-                batches / std::max(seconds, 1e-9), have > 0 ? (batches * 500) / std::max(seconds, 1e-9) : 0.0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%ld batches of up to 500 in %.1f s: %.2f batches/s, %.0f documents/s\n", batches,
+                seconds, batches / std::max(seconds, 1e-9),
+                have > 0 ? (batches * 500) / std::max(seconds, 1e-9) : 0.0);
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "firestore/document_store.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 #include <map>
-
-#include <fmt/format.h>
 
 #include "firestore/index_key.hpp"
 
@@ -73,7 +73,8 @@ tl::expected<std::int64_t, Error> stored_format(store::Database& database) {
         if (*row) return query->column_int64(0);
     }
     auto has_documents = table_exists(database, "firestore_documents");
-    if (!has_documents) return tl::unexpected(storage_error("read its format", has_documents.error()));
+    if (!has_documents)
+        return tl::unexpected(storage_error("read its format", has_documents.error()));
     return *has_documents ? 1 : 0;
 }
 
@@ -100,16 +101,28 @@ void bind(store::Statement& statement, const std::vector<Parameter>& parameters)
     int index = 1;
     for (const auto& parameter : parameters) {
         switch (parameter.kind) {
-            case Parameter::Kind::Text: statement.bind(index++, std::string_view(parameter.bytes)); break;
-            case Parameter::Kind::Blob: statement.bind(index++, store::Blob{parameter.bytes}); break;
-            case Parameter::Kind::Integer: statement.bind(index++, parameter.number); break;
+            case Parameter::Kind::Text:
+                statement.bind(index++, std::string_view(parameter.bytes));
+                break;
+            case Parameter::Kind::Blob:
+                statement.bind(index++, store::Blob{parameter.bytes});
+                break;
+            case Parameter::Kind::Integer:
+                statement.bind(index++, parameter.number);
+                break;
         }
     }
 }
 
-Parameter text(std::string value) { return {Parameter::Kind::Text, std::move(value)}; }
-Parameter blob(std::string value) { return {Parameter::Kind::Blob, std::move(value)}; }
-Parameter integer(std::int64_t value) { return {Parameter::Kind::Integer, {}, value}; }
+Parameter text(std::string value) {
+    return {Parameter::Kind::Text, std::move(value)};
+}
+Parameter blob(std::string value) {
+    return {Parameter::Kind::Blob, std::move(value)};
+}
+Parameter integer(std::int64_t value) {
+    return {Parameter::Kind::Integer, {}, value};
+}
 
 // A filter member the index can answer exactly: the field holds (kind Value) or contains
 // (kind Element) one of the keys.
@@ -161,9 +174,9 @@ std::vector<std::string> keys_of_list(const Value& list) {
 // ordered field, its key) in query order, a superset of the matches. Every candidate is still
 // checked with query_matches, so the index only has to be complete, never exact.
 struct Plan {
-    bool empty = false;         // a member that matches nothing
-    bool keyed = false;         // rows carry the ordering key in column 1
-    bool sort_ties = false;     // rows with equal keys need the remaining orders applied
+    bool empty = false;      // a member that matches nothing
+    bool keyed = false;      // rows carry the ordering key in column 1
+    bool sort_ties = false;  // rows with equal keys need the remaining orders applied
     std::string sql;
     std::vector<Parameter> parameters;
 };
@@ -174,10 +187,12 @@ std::string placeholders(std::size_t count) {
     return out;
 }
 
-void add_member_condition(std::string& sql, std::vector<Parameter>& parameters, const IndexedMember& member,
-                          std::string_view alias, std::string_view id_expression) {
+void add_member_condition(std::string& sql, std::vector<Parameter>& parameters,
+                          const IndexedMember& member, std::string_view alias,
+                          std::string_view id_expression) {
     sql += fmt::format(
-        " AND EXISTS (SELECT 1 FROM firestore_index e WHERE e.collection = {0}.collection AND e.field = ? "
+        " AND EXISTS (SELECT 1 FROM firestore_index e WHERE e.collection = {0}.collection AND "
+        "e.field = ? "
         "AND e.kind = ? AND e.value IN ({1}) AND e.id = {2})",
         alias, placeholders(member.keys.size()), id_expression);
     parameters.push_back(blob(member.field));
@@ -205,14 +220,19 @@ Plan plan_query(const Query& query) {
             case FilterOp::Equal:
                 members.push_back({field, EntryKind::Value, {encode_value(filter->value)}});
                 break;
-            case FilterOp::IsNull: members.push_back({field, EntryKind::Value, {encode_value(null_value())}}); break;
+            case FilterOp::IsNull:
+                members.push_back({field, EntryKind::Value, {encode_value(null_value())}});
+                break;
             case FilterOp::IsNan:
-                members.push_back({field, EntryKind::Value, {encode_value(Value{{"doubleValue", "NaN"}})}});
+                members.push_back(
+                    {field, EntryKind::Value, {encode_value(Value{{"doubleValue", "NaN"}})}});
                 break;
             case FilterOp::ArrayContains:
                 members.push_back({field, EntryKind::Element, {encode_value(filter->value)}});
                 break;
-            case FilterOp::In: members.push_back({field, EntryKind::Value, keys_of_list(filter->value)}); break;
+            case FilterOp::In:
+                members.push_back({field, EntryKind::Value, keys_of_list(filter->value)});
+                break;
             case FilterOp::ArrayContainsAny:
                 members.push_back({field, EntryKind::Element, keys_of_list(filter->value)});
                 break;
@@ -220,17 +240,20 @@ Plan plan_query(const Query& query) {
             case FilterOp::LessThanOrEqual:
                 if (on_order_field) {
                     range.raise_low(type_start(filter->value), true);
-                    range.lower_high(encode_value(filter->value), filter->op == FilterOp::LessThanOrEqual);
+                    range.lower_high(encode_value(filter->value),
+                                     filter->op == FilterOp::LessThanOrEqual);
                 }
                 break;
             case FilterOp::GreaterThan:
             case FilterOp::GreaterThanOrEqual:
                 if (on_order_field) {
-                    range.raise_low(encode_value(filter->value), filter->op == FilterOp::GreaterThanOrEqual);
+                    range.raise_low(encode_value(filter->value),
+                                    filter->op == FilterOp::GreaterThanOrEqual);
                     range.lower_high(type_end(filter->value), false);
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     for (const auto& member : members) {
@@ -249,18 +272,23 @@ Plan plan_query(const Query& query) {
         const bool descending = first_order.descending;
         if (query.start_at && !query.start_at->values.empty()) {
             auto key = encode_value(query.start_at->values.front());
-            descending ? range.lower_high(std::move(key), true) : range.raise_low(std::move(key), true);
+            descending ? range.lower_high(std::move(key), true)
+                       : range.raise_low(std::move(key), true);
         }
         if (query.end_at && !query.end_at->values.empty()) {
             auto key = encode_value(query.end_at->values.front());
-            descending ? range.raise_low(std::move(key), true) : range.lower_high(std::move(key), true);
+            descending ? range.raise_low(std::move(key), true)
+                       : range.lower_high(std::move(key), true);
         }
         plan.keyed = true;
         // The index gives (value, id) order; anything else after the first order is sorted
         // among equal values.
-        plan.sort_ties = query.order_by.size() != 2 || !query.order_by[1].field.is_document_name() ||
+        plan.sort_ties = query.order_by.size() != 2 ||
+                         !query.order_by[1].field.is_document_name() ||
                          query.order_by[1].descending != descending;
-        plan.sql = "SELECT o.id, o.value FROM firestore_index o WHERE o.collection = ? AND o.field = ? AND o.kind = 0";
+        plan.sql =
+            "SELECT o.id, o.value FROM firestore_index o WHERE o.collection = ? AND o.field = ? "
+            "AND o.kind = 0";
         plan.parameters = {text(collection), blob(order_field)};
         if (range.low) {
             plan.sql += range.low_inclusive ? " AND o.value >= ?" : " AND o.value > ?";
@@ -270,8 +298,10 @@ Plan plan_query(const Query& query) {
             plan.sql += range.high_inclusive ? " AND o.value <= ?" : " AND o.value < ?";
             plan.parameters.push_back(blob(*range.high));
         }
-        for (const auto& member : members) add_member_condition(plan.sql, plan.parameters, member, "o", "o.id");
-        plan.sql += descending ? " ORDER BY o.value DESC, o.id DESC" : " ORDER BY o.value ASC, o.id ASC";
+        for (const auto& member : members)
+            add_member_condition(plan.sql, plan.parameters, member, "o", "o.id");
+        plan.sql +=
+            descending ? " ORDER BY o.value DESC, o.id DESC" : " ORDER BY o.value ASC, o.id ASC";
         return plan;
     }
 
@@ -279,19 +309,23 @@ Plan plan_query(const Query& query) {
     if (members.empty()) {
         // No index narrows the query: the collection in id order.
         plan.sql = fmt::format(
-            "SELECT substr(path, ?) FROM firestore_documents WHERE collection = ? ORDER BY path {}", direction);
-        plan.parameters = {integer(static_cast<std::int64_t>(collection.size()) + 2), text(collection)};
+            "SELECT substr(path, ?) FROM firestore_documents WHERE collection = ? ORDER BY path {}",
+            direction);
+        plan.parameters = {integer(static_cast<std::int64_t>(collection.size()) + 2),
+                           text(collection)};
         return plan;
     }
     // The most selective-looking member drives (fewest keys), the others are looked up.
-    const auto driver = std::min_element(members.begin(), members.end(), [](const auto& a, const auto& b) {
-        return a.keys.size() < b.keys.size();
-    });
+    const auto driver = std::min_element(
+        members.begin(), members.end(),
+        [](const auto& a, const auto& b) { return a.keys.size() < b.keys.size(); });
     plan.sql = fmt::format(
-        "SELECT {} o.id FROM firestore_index o WHERE o.collection = ? AND o.field = ? AND o.kind = ? "
+        "SELECT {} o.id FROM firestore_index o WHERE o.collection = ? AND o.field = ? AND o.kind = "
+        "? "
         "AND o.value IN ({})",
         driver->keys.size() > 1 ? "DISTINCT" : "", placeholders(driver->keys.size()));
-    plan.parameters = {text(collection), blob(driver->field), integer(static_cast<int>(driver->kind))};
+    plan.parameters = {text(collection), blob(driver->field),
+                       integer(static_cast<int>(driver->kind))};
     for (const auto& key : driver->keys) plan.parameters.push_back(blob(key));
     for (auto it = members.begin(); it != members.end(); ++it) {
         if (it != driver) add_member_condition(plan.sql, plan.parameters, *it, "o", "o.id");
@@ -314,21 +348,25 @@ tl::expected<void, Error> DocumentStore::check_format(store::Database& database)
     if (*format > store_format) {
         return tl::unexpected(Error{
             Code::FailedPrecondition,
-            fmt::format("This data directory was written by a newer version of the local cloud (document "
-                        "format {}; this version reads up to format {}). It was left unchanged: open it with "
-                        "that newer version, or choose another directory with --data.",
-                        *format, store_format)});
+            fmt::format(
+                "This data directory was written by a newer version of the local cloud (document "
+                "format {}; this version reads up to format {}). It was left unchanged: open it "
+                "with "
+                "that newer version, or choose another directory with --data.",
+                *format, store_format)});
     }
     return {};
 }
 
-tl::expected<DocumentStore, Error> DocumentStore::open(store::Database& database, StoreOptions options) {
+tl::expected<DocumentStore, Error> DocumentStore::open(store::Database& database,
+                                                       StoreOptions options) {
     if (auto checked = check_format(database); !checked) return tl::unexpected(checked.error());
     auto format = stored_format(database);
     if (!format) return tl::unexpected(format.error());
     DocumentStore documents(database, options);
     if (*format < store_format) {
-        if (auto migrated = documents.migrate(*format); !migrated) return tl::unexpected(migrated.error());
+        if (auto migrated = documents.migrate(*format); !migrated)
+            return tl::unexpected(migrated.error());
     }
     if (auto loaded = documents.load_state(); !loaded) return tl::unexpected(loaded.error());
     return documents;
@@ -337,7 +375,8 @@ tl::expected<DocumentStore, Error> DocumentStore::open(store::Database& database
 tl::expected<void, Error> DocumentStore::migrate(std::int64_t from_format) {
     // All or nothing: a directory is either still in its old format or fully indexed.
     auto transaction = store::Transaction::begin(*database_);
-    if (!transaction) return tl::unexpected(storage_error("begin its upgrade", transaction.error()));
+    if (!transaction)
+        return tl::unexpected(storage_error("begin its upgrade", transaction.error()));
     if (auto created = database_->exec(schema); !created) {
         return tl::unexpected(storage_error("create its tables", created.error()));
     }
@@ -347,7 +386,8 @@ tl::expected<void, Error> DocumentStore::migrate(std::int64_t from_format) {
         }
         auto rows = database_->prepare("SELECT path, collection, fields FROM firestore_documents");
         auto insert = database_->prepare(
-            "INSERT OR IGNORE INTO firestore_index (collection, field, kind, value, id) VALUES (?, ?, ?, ?, ?)");
+            "INSERT OR IGNORE INTO firestore_index (collection, field, kind, value, id) VALUES (?, "
+            "?, ?, ?, ?)");
         if (!rows) return tl::unexpected(storage_error("read documents", rows.error()));
         if (!insert) return tl::unexpected(storage_error("upgrade its indexes", insert.error()));
         while (true) {
@@ -369,8 +409,8 @@ tl::expected<void, Error> DocumentStore::migrate(std::int64_t from_format) {
             }
         }
     }
-    if (auto recorded = database_->execute("INSERT OR REPLACE INTO firestore_format (id, version) VALUES (1, ?)",
-                                           store_format);
+    if (auto recorded = database_->execute(
+            "INSERT OR REPLACE INTO firestore_format (id, version) VALUES (1, ?)", store_format);
         !recorded) {
         return tl::unexpected(storage_error("record its format", recorded.error()));
     }
@@ -381,7 +421,8 @@ tl::expected<void, Error> DocumentStore::migrate(std::int64_t from_format) {
 }
 
 tl::expected<void, Error> DocumentStore::load_state() {
-    auto state = database_->prepare("SELECT commit_version, last_seconds, last_nanos FROM firestore_state");
+    auto state =
+        database_->prepare("SELECT commit_version, last_seconds, last_nanos FROM firestore_state");
     if (!state) return tl::unexpected(storage_error("read its state", state.error()));
     if (auto row = state->step(); row && *row) {
         commit_version_ = state->column_int64(0);
@@ -390,7 +431,8 @@ tl::expected<void, Error> DocumentStore::load_state() {
     return {};
 }
 
-tl::expected<store::Statement*, Error> DocumentStore::statement(const std::string& sql, Statements kind) const {
+tl::expected<store::Statement*, Error> DocumentStore::statement(const std::string& sql,
+                                                                Statements kind) const {
     auto& statements = kind == Statements::Planned ? planned_statements_ : fixed_statements_;
     if (const auto it = statements.find(sql); it != statements.end()) return it->second.get();
     auto prepared = database_->prepare(sql);
@@ -428,7 +470,8 @@ DocumentRef DocumentStore::find(std::string_view path) const {
         return it->second->document;
     }
     auto read = statement(
-        "SELECT fields, create_seconds, create_nanos, update_seconds, update_nanos FROM firestore_documents "
+        "SELECT fields, create_seconds, create_nanos, update_seconds, update_nanos FROM "
+        "firestore_documents "
         "WHERE path = ?");
     if (!read) return nullptr;
     store::Statement& row = **read;
@@ -445,9 +488,10 @@ DocumentRef DocumentStore::find(std::string_view path) const {
 std::vector<DocumentRef> DocumentStore::list(std::string_view collection_path) const {
     Query query;
     const auto slash = collection_path.rfind('/');
-    query.parent = slash == std::string_view::npos ? "" : std::string(collection_path.substr(0, slash));
-    query.collection_id =
-        std::string(slash == std::string_view::npos ? collection_path : collection_path.substr(slash + 1));
+    query.parent =
+        slash == std::string_view::npos ? "" : std::string(collection_path.substr(0, slash));
+    query.collection_id = std::string(
+        slash == std::string_view::npos ? collection_path : collection_path.substr(slash + 1));
     query.order_by.push_back({FieldPath{{"__name__"}}, false});
     return run(query, DatabaseId{});
 }
@@ -464,8 +508,8 @@ std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId
     bind(rows, plan.parameters);
 
     const std::string prefix = query.collection_path() + "/";
-    const std::size_t wanted =
-        query.limit ? static_cast<std::size_t>(query.offset + *query.limit) : std::numeric_limits<std::size_t>::max();
+    const std::size_t wanted = query.limit ? static_cast<std::size_t>(query.offset + *query.limit)
+                                           : std::numeric_limits<std::size_t>::max();
     std::vector<DocumentRef> matches;
     // Candidates whose first ordered value is equal, still to be put in the remaining orders.
     std::vector<DocumentRef> ties;
@@ -477,7 +521,8 @@ std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId
             if (order.field.is_document_name()) {
                 c = a->path.compare(b->path) <=> 0;
             } else {
-                c = compare_values(*find_field(a->fields, order.field), *find_field(b->fields, order.field));
+                c = compare_values(*find_field(a->fields, order.field),
+                                   *find_field(b->fields, order.field));
             }
             if (c != 0) return order.descending ? c > 0 : c < 0;
         }
@@ -509,10 +554,12 @@ std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId
         }
     }
     settle_ties();
-    const auto begin = std::min<std::size_t>(matches.size(), static_cast<std::size_t>(query.offset));
+    const auto begin =
+        std::min<std::size_t>(matches.size(), static_cast<std::size_t>(query.offset));
     const auto end = std::min(matches.size(), wanted);
     return {std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(begin)),
-            std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(std::max(begin, end)))};
+            std::make_move_iterator(matches.begin() +
+                                    static_cast<std::ptrdiff_t>(std::max(begin, end)))};
 }
 
 std::size_t DocumentStore::document_count() const {
@@ -523,9 +570,11 @@ std::size_t DocumentStore::document_count() const {
     return row && *row ? static_cast<std::size_t>((*count)->column_int64(0)) : 0;
 }
 
-tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>& changes, Timestamp commit_time) {
+tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>& changes,
+                                               Timestamp commit_time) {
     auto transaction = store::Transaction::begin(*database_);
-    if (!transaction) return tl::unexpected(storage_error("begin a transaction", transaction.error()));
+    if (!transaction)
+        return tl::unexpected(storage_error("begin a transaction", transaction.error()));
     auto upsert = statement(
         "INSERT INTO firestore_documents "
         "(path, collection, fields, create_seconds, create_nanos, update_seconds, update_nanos) "
@@ -534,9 +583,11 @@ tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>
         "update_seconds = excluded.update_seconds, update_nanos = excluded.update_nanos");
     auto remove = statement("DELETE FROM firestore_documents WHERE path = ?");
     auto add_entry = statement(
-        "INSERT OR IGNORE INTO firestore_index (collection, field, kind, value, id) VALUES (?, ?, ?, ?, ?)");
+        "INSERT OR IGNORE INTO firestore_index (collection, field, kind, value, id) VALUES (?, ?, "
+        "?, ?, ?)");
     auto remove_entry = statement(
-        "DELETE FROM firestore_index WHERE collection = ? AND field = ? AND kind = ? AND value = ? AND id = ?");
+        "DELETE FROM firestore_index WHERE collection = ? AND field = ? AND kind = ? AND value = ? "
+        "AND id = ?");
     for (const auto* prepared : {&upsert, &remove, &add_entry, &remove_entry}) {
         if (!*prepared) return tl::unexpected(prepared->error());
     }
@@ -557,10 +608,11 @@ tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>
         if (change.after) {
             const Document& document = *change.after;
             (*upsert)->reset();
-            (*upsert)->bind_all(document.path, collection,
-                                document.fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                document.create_time.seconds, document.create_time.nanos,
-                                document.update_time.seconds, document.update_time.nanos);
+            (*upsert)->bind_all(
+                document.path, collection,
+                document.fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                document.create_time.seconds, document.create_time.nanos,
+                document.update_time.seconds, document.update_time.nanos);
             done = (*upsert)->run();
         } else {
             (*remove)->reset();
@@ -569,13 +621,15 @@ tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>
         }
         if (!done) return tl::unexpected(storage_error("write a document", done.error()));
         // Only the entries that differ are touched, so a small update stays a small write.
-        const auto old_entries = change.before ? index_entries(change.before->fields) : std::vector<IndexEntry>();
-        const auto new_entries = change.after ? index_entries(change.after->fields) : std::vector<IndexEntry>();
+        const auto old_entries =
+            change.before ? index_entries(change.before->fields) : std::vector<IndexEntry>();
+        const auto new_entries =
+            change.after ? index_entries(change.after->fields) : std::vector<IndexEntry>();
         std::vector<IndexEntry> gone, added;
-        std::set_difference(old_entries.begin(), old_entries.end(), new_entries.begin(), new_entries.end(),
-                            std::back_inserter(gone));
-        std::set_difference(new_entries.begin(), new_entries.end(), old_entries.begin(), old_entries.end(),
-                            std::back_inserter(added));
+        std::set_difference(old_entries.begin(), old_entries.end(), new_entries.begin(),
+                            new_entries.end(), std::back_inserter(gone));
+        std::set_difference(new_entries.begin(), new_entries.end(), old_entries.begin(),
+                            old_entries.end(), std::back_inserter(added));
         if (auto removed = write_entries(**remove_entry, collection, id, gone); !removed) {
             return tl::unexpected(storage_error("update an index", removed.error()));
         }
@@ -586,20 +640,23 @@ tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>
     for (const auto& projection : projections_) {
         for (const auto& change : changes) {
             if (!projection->covers(collection_of(change.path))) continue;
-            if (auto written = projection->write(*database_, change.path, change.after ? &*change.after : nullptr);
+            if (auto written = projection->write(*database_, change.path,
+                                                 change.after ? &*change.after : nullptr);
                 !written) {
-                return tl::unexpected(storage_error("update " + projection->name(), written.error()));
+                return tl::unexpected(
+                    storage_error("update " + projection->name(), written.error()));
             }
         }
-        if (auto noted = database_->execute("UPDATE firestore_projections SET commit_version = ? WHERE name = ?",
-                                            commit_version_ + 1, projection->name());
+        if (auto noted = database_->execute(
+                "UPDATE firestore_projections SET commit_version = ? WHERE name = ?",
+                commit_version_ + 1, projection->name());
             !noted) {
             return tl::unexpected(storage_error("update " + projection->name(), noted.error()));
         }
     }
-    if (auto state = database_->execute(
-            "UPDATE firestore_state SET commit_version = commit_version + 1, last_seconds = ?, last_nanos = ?",
-            commit_time.seconds, commit_time.nanos);
+    if (auto state = database_->execute("UPDATE firestore_state SET commit_version = "
+                                        "commit_version + 1, last_seconds = ?, last_nanos = ?",
+                                        commit_time.seconds, commit_time.nanos);
         !state) {
         return tl::unexpected(storage_error("record the commit", state.error()));
     }
@@ -620,22 +677,25 @@ tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>
 
 tl::expected<void, Error> DocumentStore::add_projection(std::shared_ptr<Projection> projection) {
     const std::string name = projection->name();
-    auto noted = database_->prepare("SELECT version, commit_version FROM firestore_projections WHERE name = ?");
+    auto noted = database_->prepare(
+        "SELECT version, commit_version FROM firestore_projections WHERE name = ?");
     if (!noted) return tl::unexpected(storage_error("read " + name, noted.error()));
     noted->bind_all(name);
     auto row = noted->step();
     if (!row) return tl::unexpected(storage_error("read " + name, row.error()));
-    const bool in_step =
-        *row && noted->column_int64(0) == projection->version() && noted->column_int64(1) == commit_version_;
+    const bool in_step = *row && noted->column_int64(0) == projection->version() &&
+                         noted->column_int64(1) == commit_version_;
     noted->reset();
     auto transaction = store::Transaction::begin(*database_);
-    if (!transaction) return tl::unexpected(storage_error("begin a transaction", transaction.error()));
+    if (!transaction)
+        return tl::unexpected(storage_error("begin a transaction", transaction.error()));
     if (auto prepared = projection->prepare(*database_, !in_step); !prepared) {
         return tl::unexpected(storage_error("prepare " + name, prepared.error()));
     }
     if (!in_step) {
         auto documents = database_->prepare(
-            "SELECT path, fields, create_seconds, create_nanos, update_seconds, update_nanos, collection "
+            "SELECT path, fields, create_seconds, create_nanos, update_seconds, update_nanos, "
+            "collection "
             "FROM firestore_documents");
         if (!documents) return tl::unexpected(storage_error("read documents", documents.error()));
         while (true) {
@@ -648,9 +708,9 @@ tl::expected<void, Error> DocumentStore::add_projection(std::shared_ptr<Projecti
                 return tl::unexpected(storage_error("rebuild " + name, written.error()));
             }
         }
-        if (auto recorded = database_->execute(
-                "INSERT OR REPLACE INTO firestore_projections (name, version, commit_version) VALUES (?, ?, ?)", name,
-                projection->version(), commit_version_);
+        if (auto recorded = database_->execute("INSERT OR REPLACE INTO firestore_projections "
+                                               "(name, version, commit_version) VALUES (?, ?, ?)",
+                                               name, projection->version(), commit_version_);
             !recorded) {
             return tl::unexpected(storage_error("record " + name, recorded.error()));
         }
@@ -678,31 +738,34 @@ tl::expected<std::vector<std::string>, Error> DocumentStore::check_indexes() con
             problems.push_back(fmt::format("{}: its fields are not a JSON object", path));
             continue;
         }
-        expected[{documents->column_text(1), std::string(document_id_of(path))}] = index_entries(fields);
+        expected[{documents->column_text(1), std::string(document_id_of(path))}] =
+            index_entries(fields);
     }
     std::map<std::pair<std::string, std::string>, std::vector<IndexEntry>> stored;
-    auto entries = database_->prepare("SELECT collection, id, field, kind, value FROM firestore_index");
+    auto entries =
+        database_->prepare("SELECT collection, id, field, kind, value FROM firestore_index");
     if (!entries) return tl::unexpected(storage_error("read the index", entries.error()));
     while (true) {
         auto row = entries->step();
         if (!row) return tl::unexpected(storage_error("read the index", row.error()));
         if (!*row) break;
         stored[{entries->column_text(0), entries->column_text(1)}].push_back(
-            {entries->column_blob(2), static_cast<EntryKind>(entries->column_int64(3)), entries->column_blob(4)});
+            {entries->column_blob(2), static_cast<EntryKind>(entries->column_int64(3)),
+             entries->column_blob(4)});
     }
     for (auto& [key, list] : stored) std::sort(list.begin(), list.end());
     for (const auto& [key, list] : expected) {
         const auto it = stored.find(key);
         const std::size_t held = it == stored.end() ? 0 : it->second.size();
         if (it == stored.end() ? !list.empty() : it->second != list) {
-            problems.push_back(fmt::format("{}/{}: {} index entries where its fields give {}", key.first, key.second,
-                                           held, list.size()));
+            problems.push_back(fmt::format("{}/{}: {} index entries where its fields give {}",
+                                           key.first, key.second, held, list.size()));
         }
     }
     for (const auto& [key, list] : stored) {
         if (expected.count(key) == 0) {
-            problems.push_back(fmt::format("{}/{}: {} index entries for a missing document", key.first,
-                                           key.second, list.size()));
+            problems.push_back(fmt::format("{}/{}: {} index entries for a missing document",
+                                           key.first, key.second, list.size()));
         }
     }
     return problems;

@@ -14,10 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tl/expected.hpp>
 #include <unordered_map>
 #include <vector>
-
-#include <tl/expected.hpp>
 
 #include "firestore/document.hpp"
 #include "firestore/query.hpp"
@@ -44,7 +43,7 @@ struct StoreOptions {
 // commit happened without it (a tool that does not register it) or its version changed, it is
 // rebuilt from the documents when registered.
 class Projection {
-public:
+  public:
     virtual ~Projection() = default;
     virtual std::string name() const = 0;
     // Raise it whenever what write() stores changes.
@@ -61,11 +60,12 @@ public:
 inline constexpr std::int64_t store_format = 2;
 
 class DocumentStore {
-public:
+  public:
     // Refuses a database written by a newer version, without changing it.
     static tl::expected<void, Error> check_format(store::Database& database);
     // Creates the tables when missing and brings an older format up to date in one transaction.
-    static tl::expected<DocumentStore, Error> open(store::Database& database, StoreOptions options = {});
+    static tl::expected<DocumentStore, Error> open(store::Database& database,
+                                                   StoreOptions options = {});
 
     DocumentRef find(std::string_view path) const;
     // Every document of a collection, in id order.
@@ -75,7 +75,8 @@ public:
 
     // Persists the changes, their index entries and the new commit time in one transaction,
     // then updates the cache. Each change's `before` must be the stored document.
-    tl::expected<void, Error> apply(const std::vector<DocumentChange>& changes, Timestamp commit_time);
+    tl::expected<void, Error> apply(const std::vector<DocumentChange>& changes,
+                                    Timestamp commit_time);
 
     // The latest time handed out as a commit or read time (survives restarts).
     Timestamp last_time() const { return last_time_; }
@@ -90,7 +91,7 @@ public:
     // they agree). Reads everything: for tests and maintenance, never at start.
     tl::expected<std::vector<std::string>, Error> check_indexes() const;
 
-private:
+  private:
     explicit DocumentStore(store::Database& database, StoreOptions options)
         : database_(&database), options_(options) {}
     tl::expected<void, Error> migrate(std::int64_t from_format);

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <random>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "firestore/documents.hpp"
 
 namespace lc::firestore {
@@ -17,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 class DocumentStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         directory_ = std::filesystem::temp_directory_path() /
                      ("lc-store-" + std::to_string(::getpid()) + "-" +
@@ -54,16 +53,26 @@ protected:
 
 // Values chosen to collide across types: ints and doubles that are equal, NaN, null, -0.0.
 const std::vector<json> pool = {
-    {{"nullValue", nullptr}},          {{"booleanValue", true}},        {{"integerValue", "1"}},
-    {{"doubleValue", 1.0}},            {{"integerValue", "2"}},         {{"doubleValue", 2.5}},
-    {{"doubleValue", "NaN"}},          {{"doubleValue", -0.0}},         {{"integerValue", "0"}},
-    {{"stringValue", "a"}},            {{"stringValue", "b"}},          {{"stringValue", ""}},
+    {{"nullValue", nullptr}},
+    {{"booleanValue", true}},
+    {{"integerValue", "1"}},
+    {{"doubleValue", 1.0}},
+    {{"integerValue", "2"}},
+    {{"doubleValue", 2.5}},
+    {{"doubleValue", "NaN"}},
+    {{"doubleValue", -0.0}},
+    {{"integerValue", "0"}},
+    {{"stringValue", "a"}},
+    {{"stringValue", "b"}},
+    {{"stringValue", ""}},
     {{"timestampValue", "2026-01-01T00:00:00Z"}},
     {{"arrayValue", {{"values", json::array({json{{"integerValue", "1"}}})}}}},
     {{"mapValue", {{"fields", {{"x", {{"integerValue", "1"}}}}}}}},
 };
 
-json random_value(std::mt19937& random) { return pool[random() % pool.size()]; }
+json random_value(std::mt19937& random) {
+    return pool[random() % pool.size()];
+}
 
 json random_fields(std::mt19937& random) {
     json fields = json::object();
@@ -77,12 +86,14 @@ json random_fields(std::mt19937& random) {
         }
         fields["tags"] = {{"arrayValue", {{"values", values}}}};
     }
-    if (random() % 2 == 0) fields["m"] = {{"mapValue", {{"fields", {{"x", random_value(random)}}}}}};
+    if (random() % 2 == 0)
+        fields["m"] = {{"mapValue", {{"fields", {{"x", random_value(random)}}}}}};
     return fields;
 }
 
 json field_filter(const char* field, const char* op, json value) {
-    return {{"fieldFilter", {{"field", {{"fieldPath", field}}}, {"op", op}, {"value", std::move(value)}}}};
+    return {{"fieldFilter",
+             {{"field", {{"fieldPath", field}}}, {"op", op}, {"value", std::move(value)}}}};
 }
 
 json list_of(std::mt19937& random) {
@@ -98,22 +109,34 @@ json random_filter(std::mt19937& random) {
     static const char* const fields[] = {"a", "b", "m.x"};
     const char* field = fields[random() % 3];
     switch (random() % 12) {
-        case 0: return field_filter(field, "EQUAL", random_value(random));
-        case 1: return field_filter(field, "LESS_THAN", random_value(random));
-        case 2: return field_filter(field, "GREATER_THAN_OR_EQUAL", random_value(random));
-        case 3: return field_filter(field, "IN", list_of(random));
-        case 4: return field_filter(field, "NOT_IN", list_of(random));
-        case 5: return field_filter(field, "NOT_EQUAL", random_value(random));
-        case 6: return field_filter("tags", "ARRAY_CONTAINS", random_value(random));
-        case 7: return field_filter("tags", "ARRAY_CONTAINS_ANY", list_of(random));
-        case 8: return {{"unaryFilter", {{"field", {{"fieldPath", field}}}, {"op", "IS_NULL"}}}};
-        case 9: return field_filter(field, "LESS_THAN_OR_EQUAL", random_value(random));
-        case 10: return field_filter(field, "GREATER_THAN", random_value(random));
+        case 0:
+            return field_filter(field, "EQUAL", random_value(random));
+        case 1:
+            return field_filter(field, "LESS_THAN", random_value(random));
+        case 2:
+            return field_filter(field, "GREATER_THAN_OR_EQUAL", random_value(random));
+        case 3:
+            return field_filter(field, "IN", list_of(random));
+        case 4:
+            return field_filter(field, "NOT_IN", list_of(random));
+        case 5:
+            return field_filter(field, "NOT_EQUAL", random_value(random));
+        case 6:
+            return field_filter("tags", "ARRAY_CONTAINS", random_value(random));
+        case 7:
+            return field_filter("tags", "ARRAY_CONTAINS_ANY", list_of(random));
+        case 8:
+            return {{"unaryFilter", {{"field", {{"fieldPath", field}}}, {"op", "IS_NULL"}}}};
+        case 9:
+            return field_filter(field, "LESS_THAN_OR_EQUAL", random_value(random));
+        case 10:
+            return field_filter(field, "GREATER_THAN", random_value(random));
         default:
-            return {{"compositeFilter",
-                     {{"op", "OR"},
-                      {"filters", json::array({field_filter("a", "EQUAL", random_value(random)),
-                                               field_filter("b", "EQUAL", random_value(random))})}}}};
+            return {
+                {"compositeFilter",
+                 {{"op", "OR"},
+                  {"filters", json::array({field_filter("a", "EQUAL", random_value(random)),
+                                           field_filter("b", "EQUAL", random_value(random))})}}}};
     }
 }
 
@@ -122,7 +145,8 @@ json random_query(std::mt19937& random) {
     json filters = json::array();
     for (std::size_t i = random() % 3; i > 0; --i) filters.push_back(random_filter(random));
     if (filters.size() == 1) query["where"] = filters[0];
-    if (filters.size() > 1) query["where"] = {{"compositeFilter", {{"op", "AND"}, {"filters", filters}}}};
+    if (filters.size() > 1)
+        query["where"] = {{"compositeFilter", {{"op", "AND"}, {"filters", filters}}}};
     static const char* const orderable[] = {"a", "b", "m.x", "__name__"};
     json orders = json::array();
     for (std::size_t i = random() % 3; i > 0; --i) {
@@ -133,7 +157,8 @@ json random_query(std::mt19937& random) {
     if (random() % 3 == 0) {
         json values = json::array({random_value(random)});
         if (random() % 2 == 0) values.push_back(random_value(random));
-        query[random() % 2 == 0 ? "startAt" : "endAt"] = {{"values", values}, {"before", random() % 2 == 0}};
+        query[random() % 2 == 0 ? "startAt" : "endAt"] = {{"values", values},
+                                                          {"before", random() % 2 == 0}};
     }
     if (random() % 2 == 0) query["limit"] = static_cast<int>(random() % 6);
     if (random() % 4 == 0) query["offset"] = static_cast<int>(random() % 4);
@@ -142,7 +167,8 @@ json random_query(std::mt19937& random) {
 
 std::string ids_of(const std::vector<const Document*>& documents) {
     std::string ids;
-    for (const Document* document : documents) ids += std::string(document_id_of(document->path)) + " ";
+    for (const Document* document : documents)
+        ids += std::string(document_id_of(document->path)) + " ";
     return ids;
 }
 
@@ -201,8 +227,10 @@ TEST_F(DocumentStoreTest, OpensADirectoryOfTheFormerFormatAndIndexesIt) {
     open();
     EXPECT_EQ(engine_->document_count(), 3u);
     EXPECT_EQ(index_problems(), std::vector<std::string>{});
-    auto ordered = parse_query(json::parse(R"({"from":[{"collectionId":"statuses"}],"orderBy":[{"field":{"fieldPath":"rank"}}]})"),
-                               "", engine_->database());
+    auto ordered = parse_query(
+        json::parse(
+            R"({"from":[{"collectionId":"statuses"}],"orderBy":[{"field":{"fieldPath":"rank"}}]})"),
+        "", engine_->database());
     EXPECT_EQ(ids_of(engine_->run(*ordered)), "s2 s1 ");
     auto tagged = parse_query(json::parse(R"({"from":[{"collectionId":"reservations"}],
         "where":{"fieldFilter":{"field":{"fieldPath":"tags"},"op":"ARRAY_CONTAINS","value":{"stringValue":"vip"}}}})"),
@@ -214,18 +242,21 @@ TEST_F(DocumentStoreTest, OpensADirectoryOfTheFormerFormatAndIndexesIt) {
 
 TEST_F(DocumentStoreTest, RefusesADirectoryOfANewerFormatWithoutChangingIt) {
     open();
-    ASSERT_TRUE(engine_->commit({set_write("a/b", plain_to_fields({{"x", 1}}))}, Caller::server_side()));
+    ASSERT_TRUE(
+        engine_->commit({set_write("a/b", plain_to_fields({{"x", 1}}))}, Caller::server_side()));
     ASSERT_TRUE(database_->exec("UPDATE firestore_format SET version = 99"));
     const auto schema_of = [&] {
         std::string all;
         auto rows = database_->prepare("SELECT name, sql FROM sqlite_master ORDER BY name");
-        while (rows && rows->step().value_or(false)) all += rows->column_text(0) + rows->column_text(1);
+        while (rows && rows->step().value_or(false))
+            all += rows->column_text(0) + rows->column_text(1);
         return all;
     };
     const std::string schema = schema_of();
     const auto refused = Engine::open(*database_, "p");
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().message.find("newer version"), std::string::npos) << refused.error().message;
+    EXPECT_NE(refused.error().message.find("newer version"), std::string::npos)
+        << refused.error().message;
     EXPECT_EQ(schema_of(), schema);
     auto format = database_->prepare("SELECT version FROM firestore_format");
     ASSERT_TRUE(format && format->step().value_or(false));
@@ -260,7 +291,8 @@ TEST_F(DocumentStoreTest, IndexesAgreeWithDocumentsAfterAKillDuringWrites) {
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+        ASSERT_TRUE(WIFSIGNALED(status))
+            << "the writer stopped by itself with " << WEXITSTATUS(status);
         open();
         EXPECT_GT(engine_->document_count(), 0u);
         EXPECT_EQ(index_problems(), std::vector<std::string>{}) << "attempt " << attempt;

@@ -13,14 +13,18 @@ namespace {
 using nlohmann::json;
 
 // One tag byte per type, in Firestore's type order; 0x00 is left for "end of array/map".
-char type_tag(TypeOrder type) { return static_cast<char>(0x10 + 0x10 * static_cast<int>(type)); }
+char type_tag(TypeOrder type) {
+    return static_cast<char>(0x10 + 0x10 * static_cast<int>(type));
+}
 
 void append_u64(std::string& out, std::uint64_t bits) {
-    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((bits >> shift) & 0xff));
 }
 
 void append_u32(std::string& out, std::uint32_t bits) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((bits >> shift) & 0xff));
 }
 
 // Doubles as 8 bytes that sort like the numbers; NaN below -Infinity, -0.0 equal to 0.0.
@@ -58,14 +62,15 @@ void append_number(std::string& out, const Value& value) {
     if (static_cast<long double>(below) > static_cast<long double>(integer)) {
         below = std::nextafter(below, -HUGE_VAL);
     }
-    const auto above = static_cast<std::uint64_t>(static_cast<__int128>(integer) -
-                                                  static_cast<__int128>(static_cast<std::int64_t>(below)));
+    const auto above = static_cast<std::uint64_t>(
+        static_cast<__int128>(integer) - static_cast<__int128>(static_cast<std::int64_t>(below)));
     append_double(out, below);
     out.push_back(static_cast<char>((above >> 8) & 0xff));
     out.push_back(static_cast<char>(above & 0xff));
 }
 
-const json& members(const Value& value, const char* container, const char* member, const json& fallback) {
+const json& members(const Value& value, const char* container, const char* member,
+                    const json& fallback) {
     const auto outer = value.find(container);
     if (outer == value.end() || !outer->is_object()) return fallback;
     const auto inner = outer->find(member);
@@ -82,18 +87,27 @@ void append_value(std::string& out, const Value& value) {
     out.push_back(type_tag(type));
     switch (type) {
         case TypeOrder::Null:
-        case TypeOrder::Invalid: return;
-        case TypeOrder::Boolean: out.push_back(value["booleanValue"].get<bool>() ? '\x01' : '\0'); return;
-        case TypeOrder::Number: append_number(out, value); return;
+        case TypeOrder::Invalid:
+            return;
+        case TypeOrder::Boolean:
+            out.push_back(value["booleanValue"].get<bool>() ? '\x01' : '\0');
+            return;
+        case TypeOrder::Number:
+            append_number(out, value);
+            return;
         case TypeOrder::Timestamp: {
-            const auto time = parse_timestamp(value["timestampValue"].get_ref<const std::string&>()).value_or(Timestamp{});
+            const auto time = parse_timestamp(value["timestampValue"].get_ref<const std::string&>())
+                                  .value_or(Timestamp{});
             append_u64(out, static_cast<std::uint64_t>(time.seconds) ^ (1ULL << 63));
             append_u32(out, static_cast<std::uint32_t>(time.nanos));
             return;
         }
-        case TypeOrder::String: append_escaped(out, value["stringValue"].get_ref<const std::string&>()); return;
+        case TypeOrder::String:
+            append_escaped(out, value["stringValue"].get_ref<const std::string&>());
+            return;
         case TypeOrder::Bytes:
-            append_escaped(out, base64_decode(value["bytesValue"].get_ref<const std::string&>()).value_or(""));
+            append_escaped(
+                out, base64_decode(value["bytesValue"].get_ref<const std::string&>()).value_or(""));
             return;
         case TypeOrder::Reference: {
             // Segment by segment, each escaped; 00 00 (below any segment) ends the path, so
@@ -116,7 +130,8 @@ void append_value(std::string& out, const Value& value) {
         }
         case TypeOrder::Array: {
             static const json empty = json::array();
-            for (const auto& element : members(value, "arrayValue", "values", empty)) append_value(out, element);
+            for (const auto& element : members(value, "arrayValue", "values", empty))
+                append_value(out, element);
             out.push_back('\0');  // below every type tag: a shorter array sorts first
             return;
         }
@@ -132,7 +147,8 @@ void append_value(std::string& out, const Value& value) {
     }
 }
 
-void collect_entries(const Fields& fields, std::vector<std::string>& prefix, std::vector<IndexEntry>& out) {
+void collect_entries(const Fields& fields, std::vector<std::string>& prefix,
+                     std::vector<IndexEntry>& out) {
     if (!fields.is_object()) return;
     for (const auto& [name, value] : fields.items()) {
         prefix.push_back(name);
@@ -166,7 +182,9 @@ std::string encode_field(const FieldPath& field) {
     return out;
 }
 
-std::string type_start(const Value& value) { return std::string(1, type_tag(type_order(value))); }
+std::string type_start(const Value& value) {
+    return std::string(1, type_tag(type_order(value)));
+}
 
 std::string type_end(const Value& value) {
     return std::string(1, static_cast<char>(type_tag(type_order(value)) + 1));

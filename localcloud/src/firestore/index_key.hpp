@@ -34,7 +34,7 @@ enum class EntryKind : int {
 struct IndexEntry {
     std::string field;  // encode_field
     EntryKind kind = EntryKind::Value;
-    std::string key;    // encode_value
+    std::string key;  // encode_value
     auto operator<=>(const IndexEntry&) const = default;
 };
 

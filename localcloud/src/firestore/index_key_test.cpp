@@ -1,13 +1,15 @@
-#include <gtest/gtest.h>
-
 #include "firestore/index_key.hpp"
+
+#include <gtest/gtest.h>
 
 namespace lc::firestore {
 namespace {
 
 using nlohmann::json;
 
-Value v(const char* text) { return json::parse(text); }
+Value v(const char* text) {
+    return json::parse(text);
+}
 
 TEST(IndexKey, SortsEveryTypeInFirestoreOrder) {
     // Ascending; rows in the same group compare equal and must share one key.
@@ -79,16 +81,19 @@ TEST(IndexKey, SortsEveryTypeInFirestoreOrder) {
     for (const auto& [group_a, a] : values) {
         for (const auto& [group_b, b] : values) {
             const auto expected = group_a <=> group_b;
-            ASSERT_EQ(compare_values(a, b), expected) << a.dump() << " vs " << b.dump() << " (the table itself)";
-            EXPECT_EQ(encode_value(a).compare(encode_value(b)) <=> 0, expected) << a.dump() << " vs " << b.dump();
+            ASSERT_EQ(compare_values(a, b), expected)
+                << a.dump() << " vs " << b.dump() << " (the table itself)";
+            EXPECT_EQ(encode_value(a).compare(encode_value(b)) <=> 0, expected)
+                << a.dump() << " vs " << b.dump();
         }
     }
 }
 
 TEST(IndexKey, TypeRangesHoldExactlyTheirType) {
     const Value number = v(R"({"integerValue":"5"})");
-    for (const char* text : {R"({"doubleValue":"NaN"})", R"({"doubleValue":"-Infinity"})", R"({"integerValue":"-9223372036854775808"})",
-                             R"({"doubleValue":"Infinity"})"}) {
+    for (const char* text :
+         {R"({"doubleValue":"NaN"})", R"({"doubleValue":"-Infinity"})",
+          R"({"integerValue":"-9223372036854775808"})", R"({"doubleValue":"Infinity"})"}) {
         const auto key = encode_value(v(text));
         EXPECT_LE(type_start(number), key);
         EXPECT_LT(key, type_end(number));
@@ -105,14 +110,18 @@ TEST(IndexKey, EntriesCoverNestedFieldsAndArrayElements) {
     })");
     const auto entries = index_entries(fields);
     const auto has = [&](std::vector<std::string> path, EntryKind kind, const char* value) {
-        const IndexEntry wanted{encode_field(FieldPath{std::move(path)}), kind, encode_value(v(value))};
+        const IndexEntry wanted{encode_field(FieldPath{std::move(path)}), kind,
+                                encode_value(v(value))};
         return std::find(entries.begin(), entries.end(), wanted) != entries.end();
     };
     EXPECT_TRUE(has({"tags"}, EntryKind::Element, R"({"stringValue":"x"})"));
     EXPECT_TRUE(has({"tags"}, EntryKind::Element, R"({"doubleValue":1.0})"));
-    EXPECT_TRUE(has({"tags"}, EntryKind::Value, R"({"arrayValue":{"values":[{"stringValue":"x"},{"stringValue":"x"},{"integerValue":"1"}]}})"));
+    EXPECT_TRUE(has(
+        {"tags"}, EntryKind::Value,
+        R"({"arrayValue":{"values":[{"stringValue":"x"},{"stringValue":"x"},{"integerValue":"1"}]}})"));
     EXPECT_TRUE(has({"client", "name"}, EntryKind::Value, R"({"stringValue":"Ann"})"));
-    EXPECT_TRUE(has({"client"}, EntryKind::Value, R"({"mapValue":{"fields":{"name":{"stringValue":"Ann"}}}})"));
+    EXPECT_TRUE(has({"client"}, EntryKind::Value,
+                    R"({"mapValue":{"fields":{"name":{"stringValue":"Ann"}}}})"));
     EXPECT_EQ(entries.size(), 5u);  // the repeated element once
     // A field named "a.b" and the nested field a.b are different fields.
     EXPECT_NE(encode_field(FieldPath{{"a.b"}}), encode_field(FieldPath{{"a", "b"}}));

@@ -667,10 +667,13 @@ Reply filter_reservations(Context& context) {
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
     auto index = list_index(context.services, **engine);
-    if (!index) return tl::unexpected(server_failure("The reservations list is unavailable", index.error()));
+    if (!index)
+        return tl::unexpected(
+            server_failure("The reservations list is unavailable", index.error()));
     // The index answers the page's ids and the count; records are built for the page alone.
     auto page = (*index)->page(context.services.database, context.principal.uid, *query);
-    if (!page) return tl::unexpected(server_failure("Reading the reservations list failed", page.error()));
+    if (!page)
+        return tl::unexpected(server_failure("Reading the reservations list failed", page.error()));
     nlohmann::json results = nlohmann::json::array();
     for (const auto& id : page->ids) {
         if (auto record = load_reservation(**engine, context.principal.uid, id))

@@ -71,21 +71,22 @@ store::Result<void> ListIndex::write(store::Database& database, const std::strin
     if (*row) {
         const std::int64_t rowid = held->column_int64(0);
         held->reset();
-        if (auto gone = run(database, "DELETE FROM reservation_search WHERE rowid = ?", rowid); !gone)
+        if (auto gone = run(database, "DELETE FROM reservation_search WHERE rowid = ?", rowid);
+            !gone)
             return gone;
         if (auto gone = run(database, "DELETE FROM reservation_list WHERE rowid = ?", rowid); !gone)
             return gone;
     }
     if (document == nullptr) return {};
     const auto columns = list_columns(list_members(*document, 0, ForSearch::Yes));
-    if (auto added = run(database,
-                         "INSERT INTO reservation_list (owner, id, day_seconds, company_profile_of, "
-                         "company_profile_id, reservation_status, payment_status, day, readable_id, "
-                         "created_at, generated_price, search) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         owner, id, columns.day_seconds, columns.company_profile_of,
-                         columns.company_profile_id, columns.reservation_status,
-                         columns.payment_status, columns.day, columns.readable_id,
-                         columns.created_at, columns.generated_price, columns.search);
+    if (auto added = run(
+            database,
+            "INSERT INTO reservation_list (owner, id, day_seconds, company_profile_of, "
+            "company_profile_id, reservation_status, payment_status, day, readable_id, "
+            "created_at, generated_price, search) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            owner, id, columns.day_seconds, columns.company_profile_of, columns.company_profile_id,
+            columns.reservation_status, columns.payment_status, columns.day, columns.readable_id,
+            columns.created_at, columns.generated_price, columns.search);
         !added) {
         return added;
     }
@@ -118,9 +119,12 @@ store::Result<IdPage> ListIndex::page(store::Database& database, std::string_vie
         // The full-text index narrows to rows holding every trigram of the text; the exact
         // substring test decides (and alone serves texts too short for trigrams).
         if (characters(query.search) >= 3) {
-            where += " AND rowid IN (SELECT rowid FROM reservation_search WHERE reservation_search MATCH ?)";
+            where +=
+                " AND rowid IN (SELECT rowid FROM reservation_search WHERE reservation_search "
+                "MATCH ?)";
             std::string phrase = "\"";
-            for (const char c : query.search) phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+            for (const char c : query.search)
+                phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
             texts.push_back(phrase + "\"");
         }
         where += " AND instr(search, ?) > 0";
@@ -147,7 +151,8 @@ store::Result<IdPage> ListIndex::page(store::Database& database, std::string_vie
         page.total = rows->column_int64(1);
     }
     if (page.ids.empty() && first > 0) {  // past the last page: the count still answers
-        auto count = database.prepare(fmt::format("SELECT COUNT(*) FROM reservation_list WHERE {}", where));
+        auto count =
+            database.prepare(fmt::format("SELECT COUNT(*) FROM reservation_list WHERE {}", where));
         if (!count) return tl::unexpected(count.error());
         index = 1;
         for (const auto& text : texts) count->bind(index++, text);
@@ -161,7 +166,8 @@ store::Result<IdPage> ListIndex::page(store::Database& database, std::string_vie
 tl::expected<ListIndex*, std::string> list_index(Services& services, firestore::Engine& engine) {
     if (auto* attached = services.find<ListIndex>()) return attached;
     auto index = std::make_shared<ListIndex>();
-    if (auto added = engine.add_projection(index); !added) return tl::unexpected(added.error().message);
+    if (auto added = engine.add_projection(index); !added)
+        return tl::unexpected(added.error().message);
     services.provide(index);
     return index.get();
 }

@@ -10,9 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "api/reservations/list_filter.hpp"
 #include "firestore/documents.hpp"
@@ -29,7 +28,7 @@ struct IdPage {
 };
 
 class ListIndex : public firestore::Projection {
-public:
+  public:
     std::string name() const override { return "reservation list"; }
     std::int64_t version() const override { return 1; }
     bool covers(std::string_view collection_path) const override;

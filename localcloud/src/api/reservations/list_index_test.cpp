@@ -23,22 +23,48 @@ ListQuery query_of(const std::map<std::string, std::string>& parameters) {
 
 std::vector<json> records() {
     return {
-        {{"id", "a"}, {"readableId", 1001}, {"day", 1000}, {"reservationStatus", "confirmed"},
-         {"paymentStatus", "paid"}, {"companyProfileId", "p1"}, {"generatedPrice", 90},
-         {"passengers", {{{"firstName", "Olivia"}, {"lastName", "Bennett"}, {"phone", "+1 212 555 0101"}}}},
-         {"pu", {{"formatted_address", "JFK Terminal 4, Queens"}}}, {"do", {{"formatted_address", "768 5th Ave"}}}},
-        {{"id", "b"}, {"readableId", 1002}, {"day", 2000}, {"reservationStatus", "cancelled"},
-         {"paymentStatus", "unpaid"}, {"companyProfile", {{"id", "p2"}}}, {"generatedPrice", 300},
+        {{"id", "a"},
+         {"readableId", 1001},
+         {"day", 1000},
+         {"reservationStatus", "confirmed"},
+         {"paymentStatus", "paid"},
+         {"companyProfileId", "p1"},
+         {"generatedPrice", 90},
+         {"passengers",
+          {{{"firstName", "Olivia"}, {"lastName", "Bennett"}, {"phone", "+1 212 555 0101"}}}},
+         {"pu", {{"formatted_address", "JFK Terminal 4, Queens"}}},
+         {"do", {{"formatted_address", "768 5th Ave"}}}},
+        {{"id", "b"},
+         {"readableId", 1002},
+         {"day", 2000},
+         {"reservationStatus", "cancelled"},
+         {"paymentStatus", "unpaid"},
+         {"companyProfile", {{"id", "p2"}}},
+         {"generatedPrice", 300},
          {"client", {{"name", "Hale Partners"}, {"email", "office@hale.example"}}},
-         {"pu", {{"description", "Grand Central"}}}, {"waypoints", {{{"formatted_address", "Lincoln Center"}}}},
+         {"pu", {{"description", "Grand Central"}}},
+         {"waypoints", {{{"formatted_address", "Lincoln Center"}}}},
          {"do", "Hoboken"}},
-        {{"id", "c"}, {"readableId", "1003"}, {"day", 2000.5}, {"reservationStatus", "confirmed"},
-         {"paymentStatus", {{"id", "paid"}, {"name", "Paid"}}}, {"companyProfileId", "p1"}, {"autoRate", false},
-         {"manualRatesPack", {{"roundedPrice", 150}}}, {"passenger", {{"name", "Priya Raman"}, {"email", "priya@example.com"}}}},
+        {{"id", "c"},
+         {"readableId", "1003"},
+         {"day", 2000.5},
+         {"reservationStatus", "confirmed"},
+         {"paymentStatus", {{"id", "paid"}, {"name", "Paid"}}},
+         {"companyProfileId", "p1"},
+         {"autoRate", false},
+         {"manualRatesPack", {{"roundedPrice", 150}}},
+         {"passenger", {{"name", "Priya Raman"}, {"email", "priya@example.com"}}}},
         {{"id", "d"}, {"readableId", 1004}, {"reservationStatus", "confirmed"}},
-        {{"id", "e"}, {"day", 2000}, {"reservationStatus", "confirmed"}, {"createdAt", 5},
+        {{"id", "e"},
+         {"day", 2000},
+         {"reservationStatus", "confirmed"},
+         {"createdAt", 5},
          {"passenger", {{"name", "Al Bo"}}}},
-        {{"id", "f"}, {"readableId", 1001}, {"day", "1500"}, {"createdAt", 7}, {"generatedPrice", 90}},
+        {{"id", "f"},
+         {"readableId", 1001},
+         {"day", "1500"},
+         {"createdAt", 7},
+         {"generatedPrice", 90}},
     };
 }
 
@@ -51,7 +77,8 @@ TEST(ReservationListIndex, AnswersEveryPageAsTheListFilterDoes) {
         std::vector<firestore::Write> writes;
         for (auto record : all) {
             const std::string id = record["id"];
-            writes.push_back(firestore::set_write(reservation_path("u1", id), reservation_fields(record)));
+            writes.push_back(
+                firestore::set_write(reservation_path("u1", id), reservation_fields(record)));
         }
         ASSERT_TRUE(engine->commit(std::move(writes), firestore::Caller::server_side()));
     };
@@ -59,9 +86,10 @@ TEST(ReservationListIndex, AnswersEveryPageAsTheListFilterDoes) {
     write_all(records());
     ASSERT_TRUE(engine->add_projection(index));
     // Another company's reservations never show.
-    ASSERT_TRUE(engine->commit({firestore::set_write(reservation_path("u2", "z"),
-                                                     reservation_fields({{"day", 1000}, {"readableId", 9}}))},
-                               firestore::Caller::server_side()));
+    ASSERT_TRUE(engine->commit(
+        {firestore::set_write(reservation_path("u2", "z"),
+                              reservation_fields({{"day", 1000}, {"readableId", 9}}))},
+        firestore::Caller::server_side()));
     const auto check = [&](const std::string& when) {
         std::vector<json> members;
         const auto documents = engine->list("users/u1/reservations");
@@ -104,7 +132,8 @@ TEST(ReservationListIndex, AnswersEveryPageAsTheListFilterDoes) {
     auto changed = records();
     changed[0]["passengers"] = json::array({{{"firstName", "Nora"}}});
     changed[0]["day"] = 2500;
-    write_all({changed[0], {{"id", "g"}, {"day", 1200}, {"readableId", 1010}, {"pu", "Olivia Street"}}});
+    write_all(
+        {changed[0], {{"id", "g"}, {"day", 1200}, {"readableId", 1010}, {"pu", "Olivia Street"}}});
     ASSERT_TRUE(engine->commit({firestore::delete_write(reservation_path("u1", "b"))},
                                firestore::Caller::server_side()));
     check("after writes");
