@@ -47,10 +47,12 @@ int main(int argc, char** argv) {
 #endif
     // The demo company: the account whose reservations the seed wrote.
     std::string owner;
-    auto accounts = database->prepare(
-        "SELECT DISTINCT collection FROM firestore_documents WHERE collection LIKE "
-        "'users/%/reservations'");
-    if (accounts && accounts->step().value_or(false)) owner = accounts->column_text(0);
+    {  // finalised at once: an open read would keep the WAL from being reset
+        auto accounts = database->prepare(
+            "SELECT DISTINCT collection FROM firestore_documents WHERE collection LIKE "
+            "'users/%/reservations'");
+        if (accounts && accounts->step().value_or(false)) owner = accounts->column_text(0);
+    }
     if (owner.empty()) {
         std::fprintf(stderr, "No reservations to copy: seed the directory first (seed demo).\n");
         return 1;
