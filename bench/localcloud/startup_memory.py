@@ -5,7 +5,9 @@ Seeds a fresh data directory, then starts `serve` RUNS times and measures the ti
 spawn to the first 200 answer of the health endpoint (polled every millisecond over a fresh
 connection), and the resident memory (VmRSS, VmHWM) after the server has been idle a moment.
 
-Usage: bench/localcloud/startup_memory.py [--binary PATH] [--runs N]
+Usage: bench/localcloud/startup_memory.py [--binary PATH] [--runs N] [--data DIR]
+With --data, an existing data directory is measured as it stands (nothing is seeded or removed);
+bench/localcloud/bulk_reservations.cpp fills one with many reservations.
 """
 import argparse
 import http.client
@@ -49,11 +51,13 @@ def main():
     parser.add_argument("--binary", default=os.path.join(ROOT, "build/localcloud/tovra-localcloud"))
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--port", type=int, default=45871)
+    parser.add_argument("--data", help="measure this existing data directory instead of a fresh demo")
     args = parser.parse_args()
-    data_dir = tempfile.mkdtemp(prefix="tovra-bench-")
+    data_dir = args.data or tempfile.mkdtemp(prefix="tovra-bench-")
     try:
-        subprocess.run([args.binary, "seed", "demo", "--data", data_dir], check=True,
-                       stdout=subprocess.DEVNULL)
+        if not args.data:
+            subprocess.run([args.binary, "seed", "demo", "--data", data_dir], check=True,
+                           stdout=subprocess.DEVNULL)
         timings = []
         memory = None
         for run in range(args.runs):
@@ -66,10 +70,11 @@ def main():
             server.wait()
         print(f"start-up to first answer over {args.runs} runs: median {statistics.median(timings):.1f} ms, "
               f"min {min(timings):.1f} ms, max {max(timings):.1f} ms")
-        print(f"idle memory after start-up (seeded demo data): RSS {memory['VmRSS'] / 1024:.1f} MiB, "
+        print(f"idle memory after start-up ({args.data or 'seeded demo data'}): RSS {memory['VmRSS'] / 1024:.1f} MiB, "
               f"peak {memory['VmHWM'] / 1024:.1f} MiB")
     finally:
-        shutil.rmtree(data_dir, ignore_errors=True)
+        if not args.data:
+            shutil.rmtree(data_dir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -43,8 +43,9 @@ it(`pages ${target} reservations`, async () => {
     const { localId: uid, idToken } = (await signIn.json()) as { localId: string; idToken: string };
     const api = `${cloud.url}/tovra-local/us-central1/api`;
     const headers = { Authorization: `Bearer ${idToken}`, 'Content-Type': 'application/json' };
-    const listQuery = (page: number, pageSize: number) =>
+    const listQuery = (page: number, pageSize: number, search = '') =>
       new URLSearchParams({
+        ...(search ? { search } : {}),
         user: uid,
         resOwnerUid: uid,
         requesterRole: 'company-admin',
@@ -54,8 +55,8 @@ it(`pages ${target} reservations`, async () => {
         sort: 'day',
         sortOrder: 'asc',
       });
-    const list = async (page: number, pageSize: number) => {
-      const response = await fetch(`${api}/reservations/filter?${listQuery(page, pageSize)}`, { headers });
+    const list = async (page: number, pageSize: number, search = '') => {
+      const response = await fetch(`${api}/reservations/filter?${listQuery(page, pageSize, search)}`, { headers });
       expect(response.status).toBe(200);
       return (await response.json()) as { results: Record<string, unknown>[]; totalResults: number };
     };
@@ -94,6 +95,19 @@ it(`pages ${target} reservations`, async () => {
     console.log(
       `reservations/filter, ${target} reservations, page of 50 by pickup: median ${percentile(samples, 0.5).toFixed(1)} ms, p90 ${percentile(samples, 0.9).toFixed(1)} ms`,
     );
+    // With a search text: a client surname the seed gives many trips, and a two-letter text
+    // (shorter than a trigram, so the full-text index cannot narrow it).
+    for (const search of ['okafor', 'ok']) {
+      const searched: number[] = [];
+      for (let run = 0; run < 20; run += 1) {
+        const began = performance.now();
+        await list(1, 50, search);
+        searched.push(performance.now() - began);
+      }
+      console.log(
+        `reservations/filter, ${target} reservations, page of 50 searching "${search}": median ${percentile(searched, 0.5).toFixed(1)} ms, p90 ${percentile(searched, 0.9).toFixed(1)} ms`,
+      );
+    }
   } finally {
     await cloud.stop();
   }

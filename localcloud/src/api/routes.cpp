@@ -7,6 +7,7 @@
 #include "api/framework.hpp"
 #include "api/reservations/change_notices.hpp"
 #include "api/reservations/endpoints.hpp"
+#include "api/reservations/list_index.hpp"
 #include "api/resources/resources.hpp"
 #include "services.hpp"
 
@@ -25,6 +26,11 @@ std::vector<Endpoint> all_endpoints() {
 }
 
 void register_routes(Services& services) {
+    // Attached before any commit, so the reservations list stays in step from the start.
+    if (auto* engine = services.find<firestore::Engine>()) {
+        if (auto index = reservations::list_index(services, *engine); !index)
+            services.log.error("The reservations list index is unavailable: " + index.error());
+    }
     auto api = std::make_shared<Api>(services, all_endpoints());
     services.router.add("*", api->base() + "*",
                         [api](std::shared_ptr<http::Exchange> exchange) { api->handle(exchange); });

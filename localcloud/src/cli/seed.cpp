@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "api/reservations/list_index.hpp"
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/data_dir.hpp"
@@ -143,6 +144,13 @@ int seed_command(const Words& words) {
     auto engine = firestore::Engine::open(*database, project);
     if (!engine) {
         std::fprintf(stderr, "Unable to open the document store: %s\n", engine.error().message.c_str());
+        return exit_failed;
+    }
+    // The reservations list index follows the seed's writes, so the server needs no rebuild.
+    if (auto listed = (*engine)->add_projection(std::make_shared<api::reservations::ListIndex>());
+        !listed) {
+        std::fprintf(stderr, "Unable to open the reservations list index: %s\n",
+                     listed.error().message.c_str());
         return exit_failed;
     }
     auto seeded = seed_demo(*database, **engine, project);

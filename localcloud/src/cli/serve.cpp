@@ -10,6 +10,7 @@
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/data_dir.hpp"
+#include "firestore/document_store.hpp"
 #include "http/server.hpp"
 #include "http/static_files.hpp"
 #include "auth/accounts.hpp"
@@ -73,6 +74,11 @@ int serve_command(const Words& words) {
     auto database = store::Database::open(*data_dir / "cloud.db");
     if (!database) {
         std::fprintf(stderr, "%s\n", database.error().c_str());
+        return exit_failed;
+    }
+    // Before any module creates its tables: a newer version's directory stays untouched.
+    if (auto format = firestore::DocumentStore::check_format(*database); !format) {
+        std::fprintf(stderr, "%s\n", format.error().message.c_str());
         return exit_failed;
     }
     auto key = auth::SigningKey::load_or_create(*data_dir / "keys");

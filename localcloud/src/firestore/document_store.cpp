@@ -2,6 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "firestore/index_key.hpp"
+
 namespace lc::firestore {
 namespace {
 
@@ -15,6 +21,15 @@ CREATE TABLE IF NOT EXISTS firestore_documents (
     update_seconds INTEGER NOT NULL,
     update_nanos INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS firestore_documents_by_collection ON firestore_documents (collection, path);
+CREATE TABLE IF NOT EXISTS firestore_index (
+    collection TEXT NOT NULL,
+    field BLOB NOT NULL,
+    kind INTEGER NOT NULL,
+    value BLOB NOT NULL,
+    id TEXT NOT NULL,
+    PRIMARY KEY (collection, field, kind, value, id)
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS firestore_state (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     commit_version INTEGER NOT NULL,
@@ -22,100 +37,626 @@ CREATE TABLE IF NOT EXISTS firestore_state (
     last_nanos INTEGER NOT NULL
 );
 INSERT OR IGNORE INTO firestore_state (id, commit_version, last_seconds, last_nanos) VALUES (1, 0, 0, 0);
+CREATE TABLE IF NOT EXISTS firestore_projections (
+    name TEXT PRIMARY KEY,
+    version INTEGER NOT NULL,
+    commit_version INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS firestore_format (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    version INTEGER NOT NULL
+);
 )sql";
 
 Error storage_error(std::string_view what, const std::string& detail) {
     return Error{Code::Internal, fmt::format("Firestore storage failed to {}: {}", what, detail)};
 }
 
+tl::expected<bool, std::string> table_exists(store::Database& database, std::string_view name) {
+    auto query = database.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    if (!query) return tl::unexpected(query.error());
+    query->bind_all(name);
+    auto row = query->step();
+    if (!row) return tl::unexpected(row.error());
+    return *row;
+}
+
+// The format the database holds: 0 when it has no documents table yet.
+tl::expected<std::int64_t, Error> stored_format(store::Database& database) {
+    auto has_format = table_exists(database, "firestore_format");
+    if (!has_format) return tl::unexpected(storage_error("read its format", has_format.error()));
+    if (*has_format) {
+        auto query = database.prepare("SELECT version FROM firestore_format WHERE id = 1");
+        if (!query) return tl::unexpected(storage_error("read its format", query.error()));
+        auto row = query->step();
+        if (!row) return tl::unexpected(storage_error("read its format", row.error()));
+        if (*row) return query->column_int64(0);
+    }
+    auto has_documents = table_exists(database, "firestore_documents");
+    if (!has_documents)
+        return tl::unexpected(storage_error("read its format", has_documents.error()));
+    return *has_documents ? 1 : 0;
+}
+
+Document document_from_row(const store::Statement& row, int first_column, std::string path) {
+    Document document;
+    document.path = std::move(path);
+    auto fields = nlohmann::json::parse(row.column_text(first_column), nullptr, false);
+    document.fields = fields.is_object() ? std::move(fields) : nlohmann::json::object();
+    document.create_time = {row.column_int64(first_column + 1),
+                            static_cast<std::int32_t>(row.column_int64(first_column + 2))};
+    document.update_time = {row.column_int64(first_column + 3),
+                            static_cast<std::int32_t>(row.column_int64(first_column + 4))};
+    return document;
+}
+
+// A parameter of a statement the planner builds.
+struct Parameter {
+    enum class Kind { Text, Blob, Integer } kind;
+    std::string bytes;
+    std::int64_t number = 0;
+};
+
+void bind(store::Statement& statement, const std::vector<Parameter>& parameters) {
+    int index = 1;
+    for (const auto& parameter : parameters) {
+        switch (parameter.kind) {
+            case Parameter::Kind::Text:
+                statement.bind(index++, std::string_view(parameter.bytes));
+                break;
+            case Parameter::Kind::Blob:
+                statement.bind(index++, store::Blob{parameter.bytes});
+                break;
+            case Parameter::Kind::Integer:
+                statement.bind(index++, parameter.number);
+                break;
+        }
+    }
+}
+
+Parameter text(std::string value) {
+    return {Parameter::Kind::Text, std::move(value)};
+}
+Parameter blob(std::string value) {
+    return {Parameter::Kind::Blob, std::move(value)};
+}
+Parameter integer(std::int64_t value) {
+    return {Parameter::Kind::Integer, {}, value};
+}
+
+// A filter member the index can answer exactly: the field holds (kind Value) or contains
+// (kind Element) one of the keys.
+struct IndexedMember {
+    std::string field;
+    EntryKind kind = EntryKind::Value;
+    std::vector<std::string> keys;
+};
+
+struct KeyRange {
+    std::optional<std::string> low;
+    bool low_inclusive = true;
+    std::optional<std::string> high;
+    bool high_inclusive = true;
+
+    void raise_low(std::string key, bool inclusive) {
+        if (!low || key > *low || (key == *low && !inclusive)) {
+            low = std::move(key);
+            low_inclusive = inclusive;
+        }
+    }
+    void lower_high(std::string key, bool inclusive) {
+        if (!high || key < *high || (key == *high && !inclusive)) {
+            high = std::move(key);
+            high_inclusive = inclusive;
+        }
+    }
+};
+
+void collect_conjuncts(const Filter& filter, std::vector<const Filter*>& out) {
+    if (filter.op == FilterOp::And) {
+        for (const auto& child : filter.children) collect_conjuncts(child, out);
+    } else {
+        out.push_back(&filter);
+    }
+}
+
+std::vector<std::string> keys_of_list(const Value& list) {
+    std::vector<std::string> keys;
+    const auto outer = list.find("arrayValue");
+    if (outer == list.end() || !outer->contains("values")) return keys;
+    for (const auto& element : (*outer)["values"]) keys.push_back(encode_value(element));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// How a query reads its candidates: one statement whose rows are document ids (and, for an
+// ordered field, its key) in query order, a superset of the matches. Every candidate is still
+// checked with query_matches, so the index only has to be complete, never exact.
+struct Plan {
+    bool empty = false;      // a member that matches nothing
+    bool keyed = false;      // rows carry the ordering key in column 1
+    bool sort_ties = false;  // rows with equal keys need the remaining orders applied
+    std::string sql;
+    std::vector<Parameter> parameters;
+};
+
+std::string placeholders(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ", ?";
+    return out;
+}
+
+void add_member_condition(std::string& sql, std::vector<Parameter>& parameters,
+                          const IndexedMember& member, std::string_view alias,
+                          std::string_view id_expression) {
+    sql += fmt::format(
+        " AND EXISTS (SELECT 1 FROM firestore_index e WHERE e.collection = {0}.collection AND "
+        "e.field = ? "
+        "AND e.kind = ? AND e.value IN ({1}) AND e.id = {2})",
+        alias, placeholders(member.keys.size()), id_expression);
+    parameters.push_back(blob(member.field));
+    parameters.push_back(integer(static_cast<int>(member.kind)));
+    for (const auto& key : member.keys) parameters.push_back(blob(key));
+}
+
+Plan plan_query(const Query& query) {
+    Plan plan;
+    const std::string collection = query.collection_path();
+    std::vector<const Filter*> conjuncts;
+    if (query.where) collect_conjuncts(*query.where, conjuncts);
+    static const OrderBy by_name{FieldPath{{"__name__"}}, false};
+    const OrderBy& first_order = query.order_by.empty() ? by_name : query.order_by.front();
+    const bool by_field = !first_order.field.is_document_name();
+    const std::string order_field = by_field ? encode_field(first_order.field) : std::string();
+
+    std::vector<IndexedMember> members;
+    KeyRange range;
+    for (const Filter* filter : conjuncts) {
+        if (filter->field.segments.empty() || filter->field.is_document_name()) continue;
+        const std::string field = encode_field(filter->field);
+        const bool on_order_field = by_field && field == order_field;
+        switch (filter->op) {
+            case FilterOp::Equal:
+                members.push_back({field, EntryKind::Value, {encode_value(filter->value)}});
+                break;
+            case FilterOp::IsNull:
+                members.push_back({field, EntryKind::Value, {encode_value(null_value())}});
+                break;
+            case FilterOp::IsNan:
+                members.push_back(
+                    {field, EntryKind::Value, {encode_value(Value{{"doubleValue", "NaN"}})}});
+                break;
+            case FilterOp::ArrayContains:
+                members.push_back({field, EntryKind::Element, {encode_value(filter->value)}});
+                break;
+            case FilterOp::In:
+                members.push_back({field, EntryKind::Value, keys_of_list(filter->value)});
+                break;
+            case FilterOp::ArrayContainsAny:
+                members.push_back({field, EntryKind::Element, keys_of_list(filter->value)});
+                break;
+            case FilterOp::LessThan:
+            case FilterOp::LessThanOrEqual:
+                if (on_order_field) {
+                    range.raise_low(type_start(filter->value), true);
+                    range.lower_high(encode_value(filter->value),
+                                     filter->op == FilterOp::LessThanOrEqual);
+                }
+                break;
+            case FilterOp::GreaterThan:
+            case FilterOp::GreaterThanOrEqual:
+                if (on_order_field) {
+                    range.raise_low(encode_value(filter->value),
+                                    filter->op == FilterOp::GreaterThanOrEqual);
+                    range.lower_high(type_end(filter->value), false);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    for (const auto& member : members) {
+        if (member.keys.empty()) {
+            plan.empty = true;
+            return plan;
+        }
+        if (by_field && member.field == order_field && member.kind == EntryKind::Value) {
+            range.raise_low(member.keys.front(), true);
+            range.lower_high(member.keys.back(), true);
+        }
+    }
+
+    if (by_field) {
+        // Cursors narrow the range on the first ordered field; ties are settled by the check.
+        const bool descending = first_order.descending;
+        if (query.start_at && !query.start_at->values.empty()) {
+            auto key = encode_value(query.start_at->values.front());
+            descending ? range.lower_high(std::move(key), true)
+                       : range.raise_low(std::move(key), true);
+        }
+        if (query.end_at && !query.end_at->values.empty()) {
+            auto key = encode_value(query.end_at->values.front());
+            descending ? range.raise_low(std::move(key), true)
+                       : range.lower_high(std::move(key), true);
+        }
+        plan.keyed = true;
+        // The index gives (value, id) order; anything else after the first order is sorted
+        // among equal values.
+        plan.sort_ties = query.order_by.size() != 2 ||
+                         !query.order_by[1].field.is_document_name() ||
+                         query.order_by[1].descending != descending;
+        plan.sql =
+            "SELECT o.id, o.value FROM firestore_index o WHERE o.collection = ? AND o.field = ? "
+            "AND o.kind = 0";
+        plan.parameters = {text(collection), blob(order_field)};
+        if (range.low) {
+            plan.sql += range.low_inclusive ? " AND o.value >= ?" : " AND o.value > ?";
+            plan.parameters.push_back(blob(*range.low));
+        }
+        if (range.high) {
+            plan.sql += range.high_inclusive ? " AND o.value <= ?" : " AND o.value < ?";
+            plan.parameters.push_back(blob(*range.high));
+        }
+        for (const auto& member : members)
+            add_member_condition(plan.sql, plan.parameters, member, "o", "o.id");
+        plan.sql +=
+            descending ? " ORDER BY o.value DESC, o.id DESC" : " ORDER BY o.value ASC, o.id ASC";
+        return plan;
+    }
+
+    const char* direction = first_order.descending ? "DESC" : "ASC";
+    if (members.empty()) {
+        // No index narrows the query: the collection in id order.
+        plan.sql = fmt::format(
+            "SELECT substr(path, ?) FROM firestore_documents WHERE collection = ? ORDER BY path {}",
+            direction);
+        plan.parameters = {integer(static_cast<std::int64_t>(collection.size()) + 2),
+                           text(collection)};
+        return plan;
+    }
+    // The most selective-looking member drives (fewest keys), the others are looked up.
+    const auto driver = std::min_element(
+        members.begin(), members.end(),
+        [](const auto& a, const auto& b) { return a.keys.size() < b.keys.size(); });
+    plan.sql = fmt::format(
+        "SELECT {} o.id FROM firestore_index o WHERE o.collection = ? AND o.field = ? AND o.kind = "
+        "? "
+        "AND o.value IN ({})",
+        driver->keys.size() > 1 ? "DISTINCT" : "", placeholders(driver->keys.size()));
+    plan.parameters = {text(collection), blob(driver->field),
+                       integer(static_cast<int>(driver->kind))};
+    for (const auto& key : driver->keys) plan.parameters.push_back(blob(key));
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        if (it != driver) add_member_condition(plan.sql, plan.parameters, *it, "o", "o.id");
+    }
+    plan.sql += fmt::format(" ORDER BY o.id {}", direction);
+    return plan;
+}
+
+// Resets a statement when a read ends early, so it never holds a read snapshot open.
+struct ResetOnExit {
+    store::Statement& statement;
+    ~ResetOnExit() { statement.reset(); }
+};
+
 }  // namespace
 
-tl::expected<DocumentStore, Error> DocumentStore::open(store::Database& database) {
-    if (auto created = database.exec(schema); !created) {
-        return tl::unexpected(storage_error("create its tables", created.error()));
+tl::expected<void, Error> DocumentStore::check_format(store::Database& database) {
+    auto format = stored_format(database);
+    if (!format) return tl::unexpected(format.error());
+    if (*format > store_format) {
+        return tl::unexpected(Error{
+            Code::FailedPrecondition,
+            fmt::format(
+                "This data directory was written by a newer version of the local cloud (document "
+                "format {}; this version reads up to format {}). It was left unchanged: open it "
+                "with "
+                "that newer version, or choose another directory with --data.",
+                *format, store_format)});
     }
-    DocumentStore documents(database);
-    if (auto loaded = documents.load(); !loaded) return tl::unexpected(loaded.error());
+    return {};
+}
+
+tl::expected<DocumentStore, Error> DocumentStore::open(store::Database& database,
+                                                       StoreOptions options) {
+    if (auto checked = check_format(database); !checked) return tl::unexpected(checked.error());
+    auto format = stored_format(database);
+    if (!format) return tl::unexpected(format.error());
+    DocumentStore documents(database, options);
+    if (*format < store_format) {
+        if (auto migrated = documents.migrate(*format); !migrated)
+            return tl::unexpected(migrated.error());
+    }
+    if (auto loaded = documents.load_state(); !loaded) return tl::unexpected(loaded.error());
     return documents;
 }
 
-tl::expected<void, Error> DocumentStore::load() {
-    auto state = database_->prepare("SELECT commit_version, last_seconds, last_nanos FROM firestore_state");
+tl::expected<void, Error> DocumentStore::migrate(std::int64_t from_format) {
+    // All or nothing: a directory is either still in its old format or fully indexed.
+    auto transaction = store::Transaction::begin(*database_);
+    if (!transaction)
+        return tl::unexpected(storage_error("begin its upgrade", transaction.error()));
+    if (auto created = database_->exec(schema); !created) {
+        return tl::unexpected(storage_error("create its tables", created.error()));
+    }
+    if (from_format >= 1) {
+        if (auto cleared = database_->exec("DELETE FROM firestore_index"); !cleared) {
+            return tl::unexpected(storage_error("upgrade its indexes", cleared.error()));
+        }
+        auto rows = database_->prepare("SELECT path, collection, fields FROM firestore_documents");
+        auto insert = database_->prepare(
+            "INSERT OR IGNORE INTO firestore_index (collection, field, kind, value, id) VALUES (?, "
+            "?, ?, ?, ?)");
+        if (!rows) return tl::unexpected(storage_error("read documents", rows.error()));
+        if (!insert) return tl::unexpected(storage_error("upgrade its indexes", insert.error()));
+        while (true) {
+            auto row = rows->step();
+            if (!row) return tl::unexpected(storage_error("read documents", row.error()));
+            if (!*row) break;
+            const std::string path = rows->column_text(0);
+            const std::string collection = rows->column_text(1);
+            auto fields = nlohmann::json::parse(rows->column_text(2), nullptr, false);
+            if (!fields.is_object()) continue;
+            const std::string id(document_id_of(path));
+            for (const auto& entry : index_entries(fields)) {
+                insert->reset();
+                insert->bind_all(collection, store::Blob{entry.field}, static_cast<int>(entry.kind),
+                                 store::Blob{entry.key}, id);
+                if (auto done = insert->run(); !done) {
+                    return tl::unexpected(storage_error("upgrade its indexes", done.error()));
+                }
+            }
+        }
+    }
+    if (auto recorded = database_->execute(
+            "INSERT OR REPLACE INTO firestore_format (id, version) VALUES (1, ?)", store_format);
+        !recorded) {
+        return tl::unexpected(storage_error("record its format", recorded.error()));
+    }
+    if (auto committed = transaction->commit(); !committed) {
+        return tl::unexpected(storage_error("commit its upgrade", committed.error()));
+    }
+    return {};
+}
+
+tl::expected<void, Error> DocumentStore::load_state() {
+    auto state =
+        database_->prepare("SELECT commit_version, last_seconds, last_nanos FROM firestore_state");
     if (!state) return tl::unexpected(storage_error("read its state", state.error()));
     if (auto row = state->step(); row && *row) {
         commit_version_ = state->column_int64(0);
         last_time_ = {state->column_int64(1), static_cast<std::int32_t>(state->column_int64(2))};
     }
-    auto rows = database_->prepare(
-        "SELECT path, collection, fields, create_seconds, create_nanos, update_seconds, update_nanos "
-        "FROM firestore_documents");
-    if (!rows) return tl::unexpected(storage_error("read documents", rows.error()));
-    while (true) {
-        auto row = rows->step();
-        if (!row) return tl::unexpected(storage_error("read documents", row.error()));
-        if (!*row) break;
-        Document document;
-        document.path = rows->column_text(0);
-        auto fields = nlohmann::json::parse(rows->column_text(2), nullptr, false);
-        document.fields = fields.is_object() ? std::move(fields) : nlohmann::json::object();
-        document.create_time = {rows->column_int64(3), static_cast<std::int32_t>(rows->column_int64(4))};
-        document.update_time = {rows->column_int64(5), static_cast<std::int32_t>(rows->column_int64(6))};
-        const std::string id(document_id_of(document.path));
-        collections_[rows->column_text(1)].insert_or_assign(id, std::move(document));
-    }
     return {};
 }
 
-const Document* DocumentStore::find(std::string_view path) const {
-    const Collection* documents = collection(collection_of(path));
-    if (documents == nullptr) return nullptr;
-    const auto it = documents->find(document_id_of(path));
-    return it == documents->end() ? nullptr : &it->second;
+tl::expected<store::Statement*, Error> DocumentStore::statement(const std::string& sql,
+                                                                Statements kind) const {
+    auto& statements = kind == Statements::Planned ? planned_statements_ : fixed_statements_;
+    if (const auto it = statements.find(sql); it != statements.end()) return it->second.get();
+    auto prepared = database_->prepare(sql);
+    if (!prepared) return tl::unexpected(storage_error("prepare a statement", prepared.error()));
+    // Planned statements vary with the query's shape; keep them from growing without end.
+    // Only run() uses them, one at a time, so none is in use when they are dropped.
+    if (kind == Statements::Planned && statements.size() > 256) statements.clear();
+    auto owned = std::make_unique<store::Statement>(std::move(*prepared));
+    auto* raw = owned.get();
+    statements.emplace(sql, std::move(owned));
+    return raw;
 }
 
-const Collection* DocumentStore::collection(std::string_view collection_path) const {
-    const auto it = collections_.find(std::string(collection_path));
-    return it == collections_.end() || it->second.empty() ? nullptr : &it->second;
+void DocumentStore::remember(DocumentRef document) const {
+    forget(document->path);
+    cache_.push_front({document->path, std::move(document)});
+    cache_index_.emplace(cache_.front().path, cache_.begin());
+    while (cache_.size() > std::max<std::size_t>(options_.cached_documents, 1)) {
+        cache_index_.erase(cache_.back().path);
+        cache_.pop_back();
+    }
+}
+
+void DocumentStore::forget(const std::string& path) const {
+    if (const auto it = cache_index_.find(path); it != cache_index_.end()) {
+        const auto node = it->second;
+        cache_index_.erase(it);
+        cache_.erase(node);
+    }
+}
+
+DocumentRef DocumentStore::find(std::string_view path) const {
+    if (const auto it = cache_index_.find(path); it != cache_index_.end()) {
+        cache_.splice(cache_.begin(), cache_, it->second);
+        return it->second->document;
+    }
+    auto read = statement(
+        "SELECT fields, create_seconds, create_nanos, update_seconds, update_nanos FROM "
+        "firestore_documents "
+        "WHERE path = ?");
+    if (!read) return nullptr;
+    store::Statement& row = **read;
+    ResetOnExit reset{row};
+    row.reset();
+    row.bind_all(path);
+    auto found = row.step();
+    if (!found || !*found) return nullptr;
+    auto document = std::make_shared<const Document>(document_from_row(row, 0, std::string(path)));
+    remember(document);
+    return document;
+}
+
+std::vector<DocumentRef> DocumentStore::list(std::string_view collection_path) const {
+    Query query;
+    const auto slash = collection_path.rfind('/');
+    query.parent =
+        slash == std::string_view::npos ? "" : std::string(collection_path.substr(0, slash));
+    query.collection_id = std::string(
+        slash == std::string_view::npos ? collection_path : collection_path.substr(slash + 1));
+    query.order_by.push_back({FieldPath{{"__name__"}}, false});
+    return run(query, DatabaseId{});
+}
+
+std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId& database) const {
+    if (query.limit && *query.limit == 0) return {};
+    const Plan plan = plan_query(query);
+    if (plan.empty) return {};
+    auto prepared = statement(plan.sql, Statements::Planned);
+    if (!prepared) return {};
+    store::Statement& rows = **prepared;
+    ResetOnExit reset{rows};
+    rows.reset();
+    bind(rows, plan.parameters);
+
+    const std::string prefix = query.collection_path() + "/";
+    const std::size_t wanted = query.limit ? static_cast<std::size_t>(query.offset + *query.limit)
+                                           : std::numeric_limits<std::size_t>::max();
+    std::vector<DocumentRef> matches;
+    // Candidates whose first ordered value is equal, still to be put in the remaining orders.
+    std::vector<DocumentRef> ties;
+    std::string tie_key;
+    const auto tie_less = [&](const DocumentRef& a, const DocumentRef& b) {
+        for (std::size_t i = 1; i < query.order_by.size(); ++i) {
+            const auto& order = query.order_by[i];
+            std::strong_ordering c = std::strong_ordering::equal;
+            if (order.field.is_document_name()) {
+                c = a->path.compare(b->path) <=> 0;
+            } else {
+                c = compare_values(*find_field(a->fields, order.field),
+                                   *find_field(b->fields, order.field));
+            }
+            if (c != 0) return order.descending ? c > 0 : c < 0;
+        }
+        return false;
+    };
+    const auto settle_ties = [&] {
+        if (plan.sort_ties) std::stable_sort(ties.begin(), ties.end(), tie_less);
+        for (auto& document : ties) matches.push_back(std::move(document));
+        ties.clear();
+    };
+    while (true) {
+        auto row = rows.step();
+        if (!row || !*row) break;
+        if (plan.keyed && plan.sort_ties) {
+            std::string key = rows.column_blob(1);
+            if (key != tie_key) {
+                settle_ties();
+                if (matches.size() >= wanted) break;
+                tie_key = std::move(key);
+            }
+        }
+        DocumentRef document = find(prefix + rows.column_text(0));
+        if (document == nullptr || !query_matches(query, *document, database)) continue;
+        if (plan.sort_ties) {
+            ties.push_back(std::move(document));
+        } else {
+            matches.push_back(std::move(document));
+            if (matches.size() >= wanted) break;
+        }
+    }
+    settle_ties();
+    const auto begin =
+        std::min<std::size_t>(matches.size(), static_cast<std::size_t>(query.offset));
+    const auto end = std::min(matches.size(), wanted);
+    return {std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(begin)),
+            std::make_move_iterator(matches.begin() +
+                                    static_cast<std::ptrdiff_t>(std::max(begin, end)))};
 }
 
 std::size_t DocumentStore::document_count() const {
-    std::size_t count = 0;
-    for (const auto& [path, documents] : collections_) count += documents.size();
-    return count;
+    auto count = statement("SELECT COUNT(*) FROM firestore_documents");
+    if (!count) return 0;
+    ResetOnExit reset{**count};
+    auto row = (*count)->step();
+    return row && *row ? static_cast<std::size_t>((*count)->column_int64(0)) : 0;
 }
 
-tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>& changes, Timestamp commit_time) {
+tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>& changes,
+                                               Timestamp commit_time) {
     auto transaction = store::Transaction::begin(*database_);
-    if (!transaction) return tl::unexpected(storage_error("begin a transaction", transaction.error()));
-    auto upsert = database_->prepare(
+    if (!transaction)
+        return tl::unexpected(storage_error("begin a transaction", transaction.error()));
+    auto upsert = statement(
         "INSERT INTO firestore_documents "
         "(path, collection, fields, create_seconds, create_nanos, update_seconds, update_nanos) "
         "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(path) DO UPDATE SET fields = excluded.fields, "
         "create_seconds = excluded.create_seconds, create_nanos = excluded.create_nanos, "
         "update_seconds = excluded.update_seconds, update_nanos = excluded.update_nanos");
-    auto remove = database_->prepare("DELETE FROM firestore_documents WHERE path = ?");
-    if (!upsert) return tl::unexpected(storage_error("prepare a write", upsert.error()));
-    if (!remove) return tl::unexpected(storage_error("prepare a delete", remove.error()));
+    auto remove = statement("DELETE FROM firestore_documents WHERE path = ?");
+    auto add_entry = statement(
+        "INSERT OR IGNORE INTO firestore_index (collection, field, kind, value, id) VALUES (?, ?, "
+        "?, ?, ?)");
+    auto remove_entry = statement(
+        "DELETE FROM firestore_index WHERE collection = ? AND field = ? AND kind = ? AND value = ? "
+        "AND id = ?");
+    for (const auto* prepared : {&upsert, &remove, &add_entry, &remove_entry}) {
+        if (!*prepared) return tl::unexpected(prepared->error());
+    }
+    const auto write_entries = [](store::Statement& statement, const std::string& collection,
+                                  const std::string& id, const std::vector<IndexEntry>& entries) {
+        for (const auto& entry : entries) {
+            statement.reset();
+            statement.bind_all(collection, store::Blob{entry.field}, static_cast<int>(entry.kind),
+                               store::Blob{entry.key}, id);
+            if (auto done = statement.run(); !done) return done;
+        }
+        return tl::expected<void, std::string>();
+    };
     for (const auto& change : changes) {
         tl::expected<void, std::string> done;
+        const std::string collection(collection_of(change.path));
+        const std::string id(document_id_of(change.path));
         if (change.after) {
             const Document& document = *change.after;
-            upsert->reset();
-            upsert->bind_all(document.path, std::string(collection_of(document.path)),
-                             document.fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                             document.create_time.seconds, document.create_time.nanos,
-                             document.update_time.seconds, document.update_time.nanos);
-            done = upsert->run();
+            (*upsert)->reset();
+            (*upsert)->bind_all(
+                document.path, collection,
+                document.fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                document.create_time.seconds, document.create_time.nanos,
+                document.update_time.seconds, document.update_time.nanos);
+            done = (*upsert)->run();
         } else {
-            remove->reset();
-            remove->bind_all(change.path);
-            done = remove->run();
+            (*remove)->reset();
+            (*remove)->bind_all(change.path);
+            done = (*remove)->run();
         }
         if (!done) return tl::unexpected(storage_error("write a document", done.error()));
+        // Only the entries that differ are touched, so a small update stays a small write.
+        const auto old_entries =
+            change.before ? index_entries(change.before->fields) : std::vector<IndexEntry>();
+        const auto new_entries =
+            change.after ? index_entries(change.after->fields) : std::vector<IndexEntry>();
+        std::vector<IndexEntry> gone, added;
+        std::set_difference(old_entries.begin(), old_entries.end(), new_entries.begin(),
+                            new_entries.end(), std::back_inserter(gone));
+        std::set_difference(new_entries.begin(), new_entries.end(), old_entries.begin(),
+                            old_entries.end(), std::back_inserter(added));
+        if (auto removed = write_entries(**remove_entry, collection, id, gone); !removed) {
+            return tl::unexpected(storage_error("update an index", removed.error()));
+        }
+        if (auto inserted = write_entries(**add_entry, collection, id, added); !inserted) {
+            return tl::unexpected(storage_error("update an index", inserted.error()));
+        }
     }
-    if (auto state = database_->execute(
-            "UPDATE firestore_state SET commit_version = commit_version + 1, last_seconds = ?, last_nanos = ?",
-            commit_time.seconds, commit_time.nanos);
+    for (const auto& projection : projections_) {
+        for (const auto& change : changes) {
+            if (!projection->covers(collection_of(change.path))) continue;
+            if (auto written = projection->write(*database_, change.path,
+                                                 change.after ? &*change.after : nullptr);
+                !written) {
+                return tl::unexpected(
+                    storage_error("update " + projection->name(), written.error()));
+            }
+        }
+        if (auto noted = database_->execute(
+                "UPDATE firestore_projections SET commit_version = ? WHERE name = ?",
+                commit_version_ + 1, projection->name());
+            !noted) {
+            return tl::unexpected(storage_error("update " + projection->name(), noted.error()));
+        }
+    }
+    if (auto state = database_->execute("UPDATE firestore_state SET commit_version = "
+                                        "commit_version + 1, last_seconds = ?, last_nanos = ?",
+                                        commit_time.seconds, commit_time.nanos);
         !state) {
         return tl::unexpected(storage_error("record the commit", state.error()));
     }
@@ -125,15 +666,109 @@ tl::expected<void, Error> DocumentStore::apply(const std::vector<DocumentChange>
     ++commit_version_;
     last_time_ = std::max(last_time_, commit_time);
     for (const auto& change : changes) {
-        const std::string id(document_id_of(change.path));
         if (change.after) {
-            collections_[std::string(collection_of(change.path))].insert_or_assign(id, *change.after);
-        } else if (const auto it = collections_.find(std::string(collection_of(change.path)));
-                   it != collections_.end()) {
-            it->second.erase(id);
+            remember(std::make_shared<const Document>(*change.after));
+        } else {
+            forget(change.path);
         }
     }
     return {};
+}
+
+tl::expected<void, Error> DocumentStore::add_projection(std::shared_ptr<Projection> projection) {
+    const std::string name = projection->name();
+    auto noted = database_->prepare(
+        "SELECT version, commit_version FROM firestore_projections WHERE name = ?");
+    if (!noted) return tl::unexpected(storage_error("read " + name, noted.error()));
+    noted->bind_all(name);
+    auto row = noted->step();
+    if (!row) return tl::unexpected(storage_error("read " + name, row.error()));
+    const bool in_step = *row && noted->column_int64(0) == projection->version() &&
+                         noted->column_int64(1) == commit_version_;
+    noted->reset();
+    auto transaction = store::Transaction::begin(*database_);
+    if (!transaction)
+        return tl::unexpected(storage_error("begin a transaction", transaction.error()));
+    if (auto prepared = projection->prepare(*database_, !in_step); !prepared) {
+        return tl::unexpected(storage_error("prepare " + name, prepared.error()));
+    }
+    if (!in_step) {
+        auto documents = database_->prepare(
+            "SELECT path, fields, create_seconds, create_nanos, update_seconds, update_nanos, "
+            "collection "
+            "FROM firestore_documents");
+        if (!documents) return tl::unexpected(storage_error("read documents", documents.error()));
+        while (true) {
+            auto next = documents->step();
+            if (!next) return tl::unexpected(storage_error("read documents", next.error()));
+            if (!*next) break;
+            if (!projection->covers(documents->column_text(6))) continue;
+            const Document document = document_from_row(*documents, 1, documents->column_text(0));
+            if (auto written = projection->write(*database_, document.path, &document); !written) {
+                return tl::unexpected(storage_error("rebuild " + name, written.error()));
+            }
+        }
+        if (auto recorded = database_->execute("INSERT OR REPLACE INTO firestore_projections "
+                                               "(name, version, commit_version) VALUES (?, ?, ?)",
+                                               name, projection->version(), commit_version_);
+            !recorded) {
+            return tl::unexpected(storage_error("record " + name, recorded.error()));
+        }
+    }
+    if (auto committed = transaction->commit(); !committed) {
+        return tl::unexpected(storage_error("commit", committed.error()));
+    }
+    projections_.push_back(std::move(projection));
+    return {};
+}
+
+tl::expected<std::vector<std::string>, Error> DocumentStore::check_indexes() const {
+    std::vector<std::string> problems;
+    // (collection, id) -> the entries its document should have.
+    std::map<std::pair<std::string, std::string>, std::vector<IndexEntry>> expected;
+    auto documents = database_->prepare("SELECT path, collection, fields FROM firestore_documents");
+    if (!documents) return tl::unexpected(storage_error("read documents", documents.error()));
+    while (true) {
+        auto row = documents->step();
+        if (!row) return tl::unexpected(storage_error("read documents", row.error()));
+        if (!*row) break;
+        const std::string path = documents->column_text(0);
+        auto fields = nlohmann::json::parse(documents->column_text(2), nullptr, false);
+        if (!fields.is_object()) {
+            problems.push_back(fmt::format("{}: its fields are not a JSON object", path));
+            continue;
+        }
+        expected[{documents->column_text(1), std::string(document_id_of(path))}] =
+            index_entries(fields);
+    }
+    std::map<std::pair<std::string, std::string>, std::vector<IndexEntry>> stored;
+    auto entries =
+        database_->prepare("SELECT collection, id, field, kind, value FROM firestore_index");
+    if (!entries) return tl::unexpected(storage_error("read the index", entries.error()));
+    while (true) {
+        auto row = entries->step();
+        if (!row) return tl::unexpected(storage_error("read the index", row.error()));
+        if (!*row) break;
+        stored[{entries->column_text(0), entries->column_text(1)}].push_back(
+            {entries->column_blob(2), static_cast<EntryKind>(entries->column_int64(3)),
+             entries->column_blob(4)});
+    }
+    for (auto& [key, list] : stored) std::sort(list.begin(), list.end());
+    for (const auto& [key, list] : expected) {
+        const auto it = stored.find(key);
+        const std::size_t held = it == stored.end() ? 0 : it->second.size();
+        if (it == stored.end() ? !list.empty() : it->second != list) {
+            problems.push_back(fmt::format("{}/{}: {} index entries where its fields give {}",
+                                           key.first, key.second, held, list.size()));
+        }
+    }
+    for (const auto& [key, list] : stored) {
+        if (expected.count(key) == 0) {
+            problems.push_back(fmt::format("{}/{}: {} index entries for a missing document",
+                                           key.first, key.second, list.size()));
+        }
+    }
+    return problems;
 }
 
 }  // namespace lc::firestore

@@ -1,22 +1,31 @@
 #pragma once
-// Every document, kept in memory by collection for fast queries and written through to SQLite
-// (table firestore_documents in <data>/cloud.db). A batch of changes is applied in memory only
-// after its SQLite transaction committed, so memory never shows an unacknowledged write.
-// Threading: io_context thread only.
+// Every document lives in SQLite (table firestore_documents in <data>/cloud.db) and is read
+// from it when needed; a bounded cache keeps recently used documents decoded. Each field value
+// (and each array element) has an entry in firestore_index, written in the same transaction as
+// the document, with a key that sorts in Firestore's value order, so a query reads only the
+// index entries and documents it needs instead of its whole collection.
+//
+// A batch of changes reaches the cache only after its SQLite transaction committed, so readers
+// never see an unacknowledged write. Threading: io_context thread only.
 
+#include <cstdint>
+#include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tl/expected.hpp>
 #include <unordered_map>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "firestore/document.hpp"
+#include "firestore/query.hpp"
 #include "firestore/status.hpp"
 #include "store/sqlite.hpp"
 
 namespace lc::firestore {
+
+using DocumentRef = std::shared_ptr<const Document>;
 
 struct DocumentChange {
     std::string path;
@@ -24,31 +33,90 @@ struct DocumentChange {
     std::optional<Document> after;  // nullopt: deleted
 };
 
+struct StoreOptions {
+    // How many decoded documents stay in memory.
+    std::size_t cached_documents = 4000;
+};
+
+// A table derived from the documents of some collections (a list's sort keys, its search
+// text), written inside every commit's transaction so it never disagrees with them. When a
+// commit happened without it (a tool that does not register it) or its version changed, it is
+// rebuilt from the documents when registered.
+class Projection {
+  public:
+    virtual ~Projection() = default;
+    virtual std::string name() const = 0;
+    // Raise it whenever what write() stores changes.
+    virtual std::int64_t version() const = 0;
+    virtual bool covers(std::string_view collection_path) const = 0;
+    // Creates its tables when missing; empties them when `rebuild`.
+    virtual store::Result<void> prepare(store::Database& database, bool rebuild) = 0;
+    // Replaces what it holds for the document (nullptr: the document is gone).
+    virtual store::Result<void> write(store::Database& database, const std::string& path,
+                                      const Document* document) = 0;
+};
+
+// The on-disk format this version writes. 1: documents only; 2: documents with indexes.
+inline constexpr std::int64_t store_format = 2;
+
 class DocumentStore {
-public:
-    // Creates the tables when missing and loads every document.
-    static tl::expected<DocumentStore, Error> open(store::Database& database);
+  public:
+    // Refuses a database written by a newer version, without changing it.
+    static tl::expected<void, Error> check_format(store::Database& database);
+    // Creates the tables when missing and brings an older format up to date in one transaction.
+    static tl::expected<DocumentStore, Error> open(store::Database& database,
+                                                   StoreOptions options = {});
 
-    const Document* find(std::string_view path) const;
-    // nullptr when the collection holds no document.
-    const Collection* collection(std::string_view collection_path) const;
+    DocumentRef find(std::string_view path) const;
+    // Every document of a collection, in id order.
+    std::vector<DocumentRef> list(std::string_view collection_path) const;
+    // The query's results in query order, offset and limit applied.
+    std::vector<DocumentRef> run(const Query& query, const DatabaseId& database) const;
 
-    // Persists the changes and the new commit time in one transaction, then applies them.
-    tl::expected<void, Error> apply(const std::vector<DocumentChange>& changes, Timestamp commit_time);
+    // Persists the changes, their index entries and the new commit time in one transaction,
+    // then updates the cache. Each change's `before` must be the stored document.
+    tl::expected<void, Error> apply(const std::vector<DocumentChange>& changes,
+                                    Timestamp commit_time);
 
     // The latest time handed out as a commit or read time (survives restarts).
     Timestamp last_time() const { return last_time_; }
     std::int64_t commit_version() const { return commit_version_; }
     std::size_t document_count() const;
+    store::Database& database() const { return *database_; }
 
-private:
-    explicit DocumentStore(store::Database& database) : database_(&database) {}
-    tl::expected<void, Error> load();
+    // Keeps `projection` in step with every later commit, rebuilding it first when needed.
+    tl::expected<void, Error> add_projection(std::shared_ptr<Projection> projection);
+
+    // Every disagreement between the index and the documents, as readable lines (none when
+    // they agree). Reads everything: for tests and maintenance, never at start.
+    tl::expected<std::vector<std::string>, Error> check_indexes() const;
+
+  private:
+    explicit DocumentStore(store::Database& database, StoreOptions options)
+        : database_(&database), options_(options) {}
+    tl::expected<void, Error> migrate(std::int64_t from_format);
+    tl::expected<void, Error> load_state();
+    enum class Statements { Fixed, Planned };
+    tl::expected<store::Statement*, Error> statement(const std::string& sql,
+                                                     Statements kind = Statements::Fixed) const;
+    void remember(DocumentRef document) const;
+    void forget(const std::string& path) const;
+
+    struct Cached {
+        std::string path;
+        DocumentRef document;
+    };
 
     store::Database* database_;
-    std::unordered_map<std::string, Collection> collections_;
+    StoreOptions options_;
     Timestamp last_time_;
     std::int64_t commit_version_ = 0;
+    // Least recently used last.
+    mutable std::list<Cached> cache_;
+    mutable std::unordered_map<std::string_view, std::list<Cached>::iterator> cache_index_;
+    std::vector<std::shared_ptr<Projection>> projections_;
+    mutable std::unordered_map<std::string, std::unique_ptr<store::Statement>> fixed_statements_;
+    mutable std::unordered_map<std::string, std::unique_ptr<store::Statement>> planned_statements_;
 };
 
 }  // namespace lc::firestore

@@ -52,17 +52,27 @@ struct CommitEvent {
 
 class Engine {
 public:
-    static tl::expected<std::unique_ptr<Engine>, Error> open(store::Database& database, std::string project_id);
+    static tl::expected<std::unique_ptr<Engine>, Error> open(store::Database& database, std::string project_id,
+                                                             StoreOptions options = {});
 
     const DatabaseId& database() const { return database_; }
 
-    // nullptr when absent; valid until the next commit.
-    const Document* find(std::string_view path) const { return store_.find(path); }
+    // nullptr when absent. The document stays valid until the running handler returns (see
+    // release_after), or without a scheduler until the next commit.
+    const Document* find(std::string_view path) const;
     std::optional<Document> get(std::string_view path) const;
     // Every document of a collection ("users/u1/reports"), in id order.
     std::vector<Document> list(std::string_view collection_path) const;
-    // Pointers stay valid until the next commit.
+    // Pointers stay valid as find's do.
     std::vector<const Document*> run(const Query& query) const;
+    // The same, holding the documents for as long as the caller keeps them.
+    DocumentRef lookup(std::string_view path) const { return store_.find(path); }
+    std::vector<DocumentRef> query(const Query& query) const { return store_.run(query, database_); }
+
+    // Documents come from a bounded cache; find and run keep what they hand out alive until a
+    // task `schedule` runs, which the server posts behind the current handler.
+    using Scheduler = std::function<void(std::function<void()> task)>;
+    void release_after(Scheduler schedule) { schedule_release_ = std::move(schedule); }
 
     // Applies the writes atomically (all or none) after checking each against the caller's
     // rights and preconditions; answers once the batch is durable.
@@ -76,16 +86,24 @@ public:
     void forget(std::uint64_t observer_id);
 
     std::size_t document_count() const { return store_.document_count(); }
+    // See DocumentStore::add_projection.
+    tl::expected<void, Error> add_projection(std::shared_ptr<Projection> projection) {
+        return store_.add_projection(std::move(projection));
+    }
 
 private:
     Engine(DocumentStore store, std::string project_id);
     Timestamp next_time();
+    const Document* hold(DocumentRef document) const;
 
     DocumentStore store_;
     DatabaseId database_;
     Timestamp last_time_;
     std::map<std::uint64_t, Observer> observers_;
     std::uint64_t next_observer_id_ = 1;
+    Scheduler schedule_release_;
+    mutable std::vector<DocumentRef> held_;
+    mutable bool release_pending_ = false;
 };
 
 }  // namespace lc::firestore

@@ -28,8 +28,9 @@ Timestamp one_micro_after(Timestamp time) {
 
 }  // namespace
 
-tl::expected<std::unique_ptr<Engine>, Error> Engine::open(store::Database& database, std::string project_id) {
-    auto store = DocumentStore::open(database);
+tl::expected<std::unique_ptr<Engine>, Error> Engine::open(store::Database& database, std::string project_id,
+                                                          StoreOptions options) {
+    auto store = DocumentStore::open(database, options);
     if (!store) return tl::unexpected(store.error());
     return std::unique_ptr<Engine>(new Engine(std::move(*store), std::move(project_id)));
 }
@@ -46,29 +47,46 @@ Timestamp Engine::next_time() {
 
 Timestamp Engine::read_time() { return next_time(); }
 
+const Document* Engine::hold(DocumentRef document) const {
+    if (document == nullptr) return nullptr;
+    const Document* raw = document.get();
+    held_.push_back(std::move(document));
+    if (schedule_release_ && !release_pending_) {
+        release_pending_ = true;
+        schedule_release_([this] {
+            held_.clear();
+            release_pending_ = false;
+        });
+    }
+    return raw;
+}
+
+const Document* Engine::find(std::string_view path) const { return hold(store_.find(path)); }
+
 std::optional<Document> Engine::get(std::string_view path) const {
-    const Document* document = store_.find(path);
+    const DocumentRef document = store_.find(path);
     return document == nullptr ? std::nullopt : std::optional<Document>(*document);
 }
 
 std::vector<Document> Engine::list(std::string_view collection_path) const {
     std::vector<Document> out;
-    if (const Collection* documents = store_.collection(collection_path)) {
-        for (const auto& [id, document] : *documents) out.push_back(document);
-    }
+    for (const auto& document : store_.list(collection_path)) out.push_back(*document);
     return out;
 }
 
 std::vector<const Document*> Engine::run(const Query& query) const {
-    const Collection* documents = store_.collection(query.collection_path());
-    if (documents == nullptr) return {};
-    return run_query(query, *documents, database_);
+    std::vector<const Document*> out;
+    for (auto& document : store_.run(query, database_)) out.push_back(hold(std::move(document)));
+    return out;
 }
 
 tl::expected<CommitResult, Error> Engine::commit(std::vector<Write> writes, const Caller& caller) {
     if (writes.size() > max_writes_per_commit) {
         return tl::unexpected(invalid_argument("A commit holds at most 500 writes."));
     }
+    // Without a scheduler (the seed, tools, tests) what find and run handed out stays alive
+    // across commits, as callers of those expect, up to a bound.
+    if (!schedule_release_ && held_.size() > 20000) held_.clear();
     const Timestamp commit_time = next_time();
     // The state of every touched document as the earlier writes of this batch left it.
     std::unordered_map<std::string, std::size_t> change_index;
@@ -103,7 +121,7 @@ tl::expected<CommitResult, Error> Engine::commit(std::vector<Write> writes, cons
         }
         auto [it, inserted] = change_index.try_emplace(write.path, changes.size());
         if (inserted) {
-            const Document* stored = store_.find(write.path);
+            const DocumentRef stored = store_.find(write.path);
             changes.push_back({write.path, stored ? std::optional<Document>(*stored) : std::nullopt,
                                stored ? std::optional<Document>(*stored) : std::nullopt});
         }

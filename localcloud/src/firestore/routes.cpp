@@ -1,5 +1,8 @@
 #include "firestore/routes.hpp"
 
+#include <cstdlib>
+
+#include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
 #include "firestore/channel.hpp"
@@ -10,12 +13,19 @@
 namespace lc::firestore {
 
 void register_routes(Services& services) {
-    auto opened = Engine::open(services.database, services.project_id);
+    StoreOptions options;
+    if (const char* cached = std::getenv("TOVRA_DOCUMENT_CACHE"); cached != nullptr && *cached != '\0') {
+        options.cached_documents = std::strtoull(cached, nullptr, 10);
+    }
+    auto opened = Engine::open(services.database, services.project_id, options);
     if (!opened) {
         services.log.error(fmt::format("Firestore is unavailable: {}", opened.error().message));
         return;
     }
     std::shared_ptr<Engine> engine = std::move(*opened);
+    engine->release_after([executor = services.router.executor()](std::function<void()> task) {
+        boost::asio::post(executor, std::move(task));
+    });
     services.provide(engine);
     auto channels = std::make_shared<ChannelService>(engine, services.tokens, services.router.executor());
     services.provide(channels);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "api/reservations/list_filter.hpp"
+#include "api/reservations/list_index.hpp"
 #include "api/reservations/mails.hpp"
 #include "api/reservations/numbers.hpp"
 #include "api/reservations/record_rules.hpp"
@@ -665,19 +666,21 @@ Reply filter_reservations(Context& context) {
     if (!query) return tl::unexpected(bad_request(query.error()));
     auto engine = engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
-    // Filtering reads only the members it needs; whole records are built for the page alone.
-    const auto documents = reservation_documents(**engine, context.principal.uid);
-    std::vector<nlohmann::json> candidates;
-    candidates.reserve(documents.size());
-    const auto for_search = query->search.empty() ? ForSearch::No : ForSearch::Yes;
-    for (std::size_t i = 0; i < documents.size(); ++i)
-        candidates.push_back(list_members(*documents[i], i, for_search));
-    auto page = list_page(*query, std::move(candidates));
+    auto index = list_index(context.services, **engine);
+    if (!index)
+        return tl::unexpected(
+            server_failure("The reservations list is unavailable", index.error()));
+    // The index answers the page's ids and the count; records are built for the page alone.
+    auto page = (*index)->page(context.services.database, context.principal.uid, *query);
+    if (!page)
+        return tl::unexpected(server_failure("Reading the reservations list failed", page.error()));
     nlohmann::json results = nlohmann::json::array();
-    for (const auto& found : page.results)
-        results.push_back(plain_record(*documents[found["index"].get<std::size_t>()]));
+    for (const auto& id : page->ids) {
+        if (auto record = load_reservation(**engine, context.principal.uid, id))
+            results.push_back(std::move(*record));
+    }
     return ok({{"results", results},
-               {"totalResults", page.total},
+               {"totalResults", page->total},
                {"page", query->page},
                {"pageSize", query->page_size}});
 }

@@ -185,6 +185,27 @@ bool matches(const ListQuery& query, const nlohmann::json& reservation) {
     return true;
 }
 
+ListColumns list_columns(const nlohmann::json& reservation) {
+    ListColumns columns;
+    if (auto day = number_member(reservation, "day"); day && std::isfinite(*day)) {
+        columns.day_seconds = static_cast<std::int64_t>(std::floor(*day));
+    }
+    columns.company_profile_of = company_profile_id_of(reservation);
+    columns.company_profile_id = text_member(reservation, "companyProfileId");
+    columns.reservation_status = status_text(reservation, "reservationStatus");
+    columns.payment_status = status_text(reservation, "paymentStatus");
+    // NaN cannot be stored as a number; such a key counts as missing.
+    const auto real = [](std::optional<double> number) {
+        return number && !std::isnan(*number) ? number : std::nullopt;
+    };
+    columns.day = real(number_member(reservation, "day"));
+    columns.readable_id = real(number_member(reservation, "readableId"));
+    columns.created_at = real(number_member(reservation, "createdAt"));
+    columns.generated_price = real(list_price(reservation));
+    columns.search = search_text(reservation);
+    return columns;
+}
+
 ListPage list_page(const ListQuery& query, std::vector<nlohmann::json> reservations) {
     std::vector<nlohmann::json> kept;
     kept.reserve(reservations.size());

@@ -1,0 +1,143 @@
+#include "api/reservations/list_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "api/reservations/tenant_data.hpp"
+
+namespace lc::api::reservations {
+namespace {
+
+using nlohmann::json;
+
+ListQuery query_of(const std::map<std::string, std::string>& parameters) {
+    auto parsed = parse_list_query([&](std::string_view name) -> std::optional<std::string> {
+        auto it = parameters.find(std::string(name));
+        if (it == parameters.end() || it->second.empty()) return std::nullopt;
+        return it->second;
+    });
+    EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
+    return parsed.value_or(ListQuery{});
+}
+
+std::vector<json> records() {
+    return {
+        {{"id", "a"},
+         {"readableId", 1001},
+         {"day", 1000},
+         {"reservationStatus", "confirmed"},
+         {"paymentStatus", "paid"},
+         {"companyProfileId", "p1"},
+         {"generatedPrice", 90},
+         {"passengers",
+          {{{"firstName", "Olivia"}, {"lastName", "Bennett"}, {"phone", "+1 212 555 0101"}}}},
+         {"pu", {{"formatted_address", "JFK Terminal 4, Queens"}}},
+         {"do", {{"formatted_address", "768 5th Ave"}}}},
+        {{"id", "b"},
+         {"readableId", 1002},
+         {"day", 2000},
+         {"reservationStatus", "cancelled"},
+         {"paymentStatus", "unpaid"},
+         {"companyProfile", {{"id", "p2"}}},
+         {"generatedPrice", 300},
+         {"client", {{"name", "Hale Partners"}, {"email", "office@hale.example"}}},
+         {"pu", {{"description", "Grand Central"}}},
+         {"waypoints", {{{"formatted_address", "Lincoln Center"}}}},
+         {"do", "Hoboken"}},
+        {{"id", "c"},
+         {"readableId", "1003"},
+         {"day", 2000.5},
+         {"reservationStatus", "confirmed"},
+         {"paymentStatus", {{"id", "paid"}, {"name", "Paid"}}},
+         {"companyProfileId", "p1"},
+         {"autoRate", false},
+         {"manualRatesPack", {{"roundedPrice", 150}}},
+         {"passenger", {{"name", "Priya Raman"}, {"email", "priya@example.com"}}}},
+        {{"id", "d"}, {"readableId", 1004}, {"reservationStatus", "confirmed"}},
+        {{"id", "e"},
+         {"day", 2000},
+         {"reservationStatus", "confirmed"},
+         {"createdAt", 5},
+         {"passenger", {{"name", "Al Bo"}}}},
+        {{"id", "f"},
+         {"readableId", 1001},
+         {"day", "1500"},
+         {"createdAt", 7},
+         {"generatedPrice", 90}},
+    };
+}
+
+// The index's answer must be the one the list's own filtering and sorting give.
+TEST(ReservationListIndex, AnswersEveryPageAsTheListFilterDoes) {
+    auto database = store::Database::open(":memory:").value();
+    auto engine = firestore::Engine::open(database, "tovra-local").value();
+    auto index = std::make_shared<ListIndex>();
+    const auto write_all = [&](const std::vector<json>& all) {
+        std::vector<firestore::Write> writes;
+        for (auto record : all) {
+            const std::string id = record["id"];
+            writes.push_back(
+                firestore::set_write(reservation_path("u1", id), reservation_fields(record)));
+        }
+        ASSERT_TRUE(engine->commit(std::move(writes), firestore::Caller::server_side()));
+    };
+    // Written before the index is attached: attaching rebuilds it from the documents.
+    write_all(records());
+    ASSERT_TRUE(engine->add_projection(index));
+    // Another company's reservations never show.
+    ASSERT_TRUE(engine->commit(
+        {firestore::set_write(reservation_path("u2", "z"),
+                              reservation_fields({{"day", 1000}, {"readableId", 9}}))},
+        firestore::Caller::server_side()));
+    const auto check = [&](const std::string& when) {
+        std::vector<json> members;
+        const auto documents = engine->list("users/u1/reservations");
+        for (std::size_t i = 0; i < documents.size(); ++i)
+            members.push_back(list_members(documents[i], i, ForSearch::Yes));
+        for (const auto& parameters : std::vector<std::map<std::string, std::string>>{
+                 {},
+                 {{"sort", "day"}, {"sortOrder", "desc"}},
+                 {{"sort", "readableId"}},
+                 {{"sort", "readableId"}, {"sortOrder", "desc"}},
+                 {{"sort", "createdAt"}},
+                 {{"sort", "generatedPrice"}, {"sortOrder", "desc"}},
+                 {{"page", "2"}, {"pageSize", "2"}},
+                 {{"page", "9"}, {"pageSize", "2"}},
+                 {{"search", "olivia"}},
+                 {{"search", "BENNETT"}},
+                 {{"search", "#1002"}},
+                 {{"search", "al"}},  // shorter than a trigram
+                 {{"search", "o"}},
+                 {{"search", "priya@example.com"}},
+                 {{"search", "\"x"}},
+                 {{"reservationStatus", "confirmed"}, {"paymentStatus", "paid"}},
+                 {{"companyProfileId", "p2"}},
+                 {{"companyProfileId", "p1"}, {"sort", "day"}, {"sortOrder", "desc"}},
+                 {{"fromDate", "1000"}, {"toDate", "2000"}},
+                 {{"fromDate", "1500"}},
+             }) {
+            const auto query = query_of(parameters);
+            const auto expected = list_page(query, members);
+            const auto page = index->page(database, "u1", query);
+            ASSERT_TRUE(page) << page.error();
+            std::vector<std::string> expected_ids;
+            for (const auto& record : expected.results) expected_ids.push_back(record["id"]);
+            EXPECT_EQ(page->ids, expected_ids) << when << " " << json(parameters).dump();
+            EXPECT_EQ(page->total, expected.total) << when << " " << json(parameters).dump();
+        }
+    };
+    check("rebuilt");
+    // Kept in step with later writes: a change, a deletion and a new reservation.
+    auto changed = records();
+    changed[0]["passengers"] = json::array({{{"firstName", "Nora"}}});
+    changed[0]["day"] = 2500;
+    write_all(
+        {changed[0], {{"id", "g"}, {"day", 1200}, {"readableId", 1010}, {"pu", "Olivia Street"}}});
+    ASSERT_TRUE(engine->commit({firestore::delete_write(reservation_path("u1", "b"))},
+                               firestore::Caller::server_side()));
+    check("after writes");
+}
+
+}  // namespace
+}  // namespace lc::api::reservations
