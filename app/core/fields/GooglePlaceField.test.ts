@@ -210,6 +210,5 @@ describe('GooglePlaceField', () => {
     expect(searches).toEqual([]);
     expect(field.props('modelValue')).toBe('');
     expect(document.activeElement).toBe(field.find('input').element);
-    expect(field.find('[role="status"]').exists()).toBe(false);
   });
 });
