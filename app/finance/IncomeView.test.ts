@@ -16,7 +16,7 @@ vi.mock('../reservations/reservationRepository', () => ({
 }));
 vi.mock('../resources/companyResourcesStore', async () => {
   const { shallowReactive: reactive } = await import('vue');
-  store.state = reactive({ statuses: [], companyProfiles: [], clients: [] });
+  store.state = reactive<Record<string, unknown[]>>({ statuses: [], companyProfiles: [], clients: [] });
   return { companyResources: store.state, loadCompanyResources: fakes.loadCompanyResources };
 });
 

@@ -208,7 +208,7 @@ describe('GooglePlaceField', () => {
     await vi.advanceTimersByTimeAsync(500);
     await flushPromises();
     expect(searches).toEqual([]);
-    expect(field.props('modelValue')).toBe('');
+    expect((field.emitted('update:modelValue') ?? []).at(-1)).toEqual(['']);
     expect(document.activeElement).toBe(field.find('input').element);
   });
 });
