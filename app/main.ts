@@ -1,9 +1,11 @@
 import { createApp } from 'vue';
+import NotificationBell from './activity/NotificationBell.vue';
 import App from './App.vue';
 import { initFirebase } from './core/firebase';
 import { createWorkspaceRouter } from './core/router/workspaceRouter';
 import { firebaseSessionPort } from './core/session/firebaseSessionPort';
 import { startSession } from './core/session/sessionStore';
+import { topBarBellKey } from './core/shell/topBarBell';
 import { wireWorkspace } from './workspace/wireWorkspace';
 
 // Startup order matters: the feature wiring first, then the SDK, then the session listener (its
@@ -12,4 +14,4 @@ wireWorkspace();
 const { auth } = initFirebase();
 startSession(firebaseSessionPort(auth));
 // The map view's worker is pointed at its bundled script by the map loader when a map view first loads.
-createApp(App).use(createWorkspaceRouter()).mount('#app');
+createApp(App).provide(topBarBellKey, NotificationBell).use(createWorkspaceRouter()).mount('#app');

@@ -2,7 +2,8 @@
 // from the resource catalog once wired.
 import { describe, expect, it, vi } from 'vitest';
 
-const resets = vi.hoisted(() => ({ companyResources: vi.fn(), reservations: vi.fn() }));
+const resets = vi.hoisted(() => ({ companyResources: vi.fn(), reservations: vi.fn(), notifications: vi.fn() }));
+vi.mock('../activity/notificationStore', () => ({ resetNotifications: resets.notifications }));
 vi.mock('../reservations/reservationRepository', () => ({ resetReservationRepository: resets.reservations }));
 vi.mock('../resources/companyResourcesStore', () => ({
   companyResources: { loading: true, companyProfiles: [{ id: 'p1', name: 'Tovra Limousine' }] },
@@ -21,6 +22,7 @@ describe('wireWorkspace', () => {
     resetStoresForNewSession();
     expect(resets.companyResources).toHaveBeenCalledOnce();
     expect(resets.reservations).toHaveBeenCalledOnce();
+    expect(resets.notifications).toHaveBeenCalledOnce();
     expect(shellResourceSource.value.resourceTitle('taxes')).toBe('Taxes and fees');
     expect(shellResourceSource.value.isLoading()).toBe(true);
     expect(shellResourceSource.value.firstCompanyProfileName()).toBe('Tovra Limousine');

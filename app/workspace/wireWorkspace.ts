@@ -1,6 +1,7 @@
 // The application's root wiring: the feature stores that hold one account's data are reset by
 // the session, and the shell is handed what it shows from the features. Core modules never
 // import a feature; this module is where the two meet.
+import { resetNotifications } from '../activity/notificationStore';
 import { registerStoreReset } from '../core/session/storeResets';
 import { connectShellResources, type ShellResourceSource } from '../core/shell/shellResources';
 import { resetReservationRepository } from '../reservations/reservationRepository';
@@ -25,5 +26,6 @@ export function wireWorkspace(): void {
   wired = true;
   registerStoreReset(resetCompanyResources);
   registerStoreReset(resetReservationRepository);
+  registerStoreReset(resetNotifications);
   connectShellResources(companyResourcesForShell);
 }

@@ -76,9 +76,17 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../finance/IncomeView.vue'),
         meta: { title: 'Income', section: 'Company' },
       },
-      notBuiltYet('Notifications', 'notifications', 'Company activity'),
+      {
+        path: 'notifications',
+        component: () => import('../../activity/NotificationsView.vue'),
+        meta: { title: 'Notifications', section: 'Company activity' },
+      },
       notBuiltYet('Reports', 'reports', 'Company'),
-      notBuiltYet('Docs library', 'docs-library', 'Company'),
+      {
+        path: 'docs-library',
+        component: () => import('../../docsLibrary/DocsLibraryView.vue'),
+        meta: { title: 'Docs library', section: 'Company' },
+      },
     ],
   },
 ];
