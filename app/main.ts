@@ -6,9 +6,11 @@ import { createWorkspaceRouter } from './core/router/workspaceRouter';
 import { firebaseSessionPort } from './core/session/firebaseSessionPort';
 import { startSession } from './core/session/sessionStore';
 import { topBarBellKey } from './core/shell/topBarBell';
+import { wireWorkspace } from './workspace/wireWorkspace';
 
-// Startup order matters: the SDK first, then the session listener (its readiness gate holds
-// every navigation), then the router and the root view.
+// Startup order matters: the feature wiring first, then the SDK, then the session listener (its
+// readiness gate holds every navigation), then the router and the root view.
+wireWorkspace();
 const { auth } = initFirebase();
 startSession(firebaseSessionPort(auth));
 // The map view's worker is pointed at its bundled script by the map loader when a map view first loads.

@@ -1,15 +1,29 @@
 import { flushPromises, mount } from '@vue/test-utils';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHistory, createRouter } from 'vue-router';
+import type { IncomePeriodReservations } from './incomeData';
 import type { IncomeSummary } from './incomeSummary';
 
 // The widget's data source, replaced by a fake that refuses anything it was not told about.
 const incomeData = vi.hoisted(() => ({
-  subscribeIncome: vi.fn(),
-  loadIncome: vi.fn(),
+  watchIncomeReservations: vi.fn(),
+  loadIncomeReservations: vi.fn(),
+  loadIncomeResources: vi.fn(),
+  summarizePeriod: vi.fn(),
   primaryCurrencySummary: vi.fn(),
 }));
 vi.mock('./incomeData', () => incomeData);
+
+/** A period whose summary the fake `summarizePeriod` hands back as it stands. */
+function periodOf(summary: IncomeSummary): IncomePeriodReservations {
+  return { reservations: [], from: 0, to: 0, summary } as IncomePeriodReservations;
+}
+
+function summarizeAsGiven(): void {
+  incomeData.summarizePeriod.mockImplementation((period: { summary: IncomeSummary }) => period.summary);
+  incomeData.primaryCurrencySummary.mockImplementation((summary: IncomeSummary) => summary.currencies[0]);
+  incomeData.loadIncomeResources.mockResolvedValue(undefined);
+}
 
 import IncomeWidget from './IncomeWidget.vue';
 
@@ -50,23 +64,25 @@ beforeEach(() => {
 describe('income widget', () => {
   it('follows the live summary of this month and stops listening when it leaves', async () => {
     const stop = vi.fn();
-    let deliver: (summary: IncomeSummary) => void = () => undefined;
-    incomeData.subscribeIncome.mockImplementation((from: number, to: number, profile: string, onSummary: typeof deliver) => {
+    let deliver: (period: IncomePeriodReservations) => void = () => undefined;
+    incomeData.watchIncomeReservations.mockImplementation((from: number, to: number, profile: string, onPeriod: typeof deliver) => {
       expect(to).toBeGreaterThan(from);
       expect(profile).toBe('');
-      deliver = onSummary;
+      deliver = onPeriod;
       return stop;
     });
-    incomeData.primaryCurrencySummary.mockImplementation((summary: IncomeSummary) => summary.currencies[0]);
+    summarizeAsGiven();
     const wrapper = await mountWidget();
+    // The statuses decide what counts: the widget starts the company resources store itself.
+    expect(incomeData.loadIncomeResources).toHaveBeenCalledOnce();
     expect(wrapper.text()).toContain('Loading income…');
 
-    deliver(summaryWith('EUR', 1000, 250));
+    deliver(periodOf(summaryWith('EUR', 1000, 250)));
     await flushPromises();
     expect(wrapper.text()).toContain('€250');
     expect(wrapper.text()).toContain('EUR · 25% of booked revenue');
 
-    deliver(summaryWith('EUR', 1000, 1000));
+    deliver(periodOf(summaryWith('EUR', 1000, 1000)));
     await flushPromises();
     expect(wrapper.text()).toContain('EUR · 100% of booked revenue');
 
@@ -76,12 +92,12 @@ describe('income widget', () => {
 
   it('shows a failure with Retry, which loads once', async () => {
     let fail: (failure: Error) => void = () => undefined;
-    incomeData.subscribeIncome.mockImplementation((_f: number, _t: number, _p: string, _s: unknown, onError: typeof fail) => {
+    incomeData.watchIncomeReservations.mockImplementation((_f: number, _t: number, _p: string, _s: unknown, onError: typeof fail) => {
       fail = onError;
       return () => undefined;
     });
-    incomeData.loadIncome.mockResolvedValue(summaryWith('USD', 100, 100));
-    incomeData.primaryCurrencySummary.mockImplementation((summary: IncomeSummary) => summary.currencies[0]);
+    incomeData.loadIncomeReservations.mockResolvedValue(periodOf(summaryWith('USD', 100, 100)));
+    summarizeAsGiven();
     const wrapper = await mountWidget();
     fail(new Error(''));
     await flushPromises();
@@ -89,7 +105,7 @@ describe('income widget', () => {
 
     await wrapper.get('.banner button').trigger('click');
     await flushPromises();
-    expect(incomeData.loadIncome).toHaveBeenCalledOnce();
+    expect(incomeData.loadIncomeReservations).toHaveBeenCalledOnce();
     expect(wrapper.text()).toContain('USD · 100% of booked revenue');
     expect(wrapper.find('.banner').exists()).toBe(false);
   });

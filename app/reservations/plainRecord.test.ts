@@ -21,6 +21,11 @@ describe('toPlainRecord', () => {
     ['a date before the epoch, rounded down', new Date(-1500), -2],
     ['a Firestore geo point', new GeoPoint(40.64, -73.78), { lat: 40.64, lng: -73.78 }],
     ['a plain point with numeric latitude and longitude', { latitude: 1, longitude: 2 }, { lat: 1, lng: 2 }],
+    [
+      'a place with a name keeps every member',
+      { latitude: 1, longitude: 2, name: 'JFK Terminal 4' },
+      { latitude: 1, longitude: 2, name: 'JFK Terminal 4' },
+    ],
     ['a point with a text latitude stays an object', { latitude: '1', longitude: 2 }, { latitude: '1', longitude: 2 }],
     ['a list, element by element', [new Date(5000), 'x', null], [5, 'x', null]],
     ['other values', 'text', 'text'],
@@ -37,6 +42,7 @@ describe('toPlainRecord', () => {
       ref: { path: 'users/u/reservations/r' },
       pu: { coordinates: new GeoPoint(1, 2), ref: 'dropped too' },
       transactions: [{ datetime: new Date(20_500) }],
+      actualLocation: { latitude: 40.6, longitude: -73.7, name: 'JFK', at: new Timestamp(30, 0) },
       broken,
       get unreadable(): never {
         throw new Error('no access');
@@ -46,6 +52,7 @@ describe('toPlainRecord', () => {
       createdAt: 10,
       pu: { coordinates: { lat: 1, lng: 2 } },
       transactions: [{ datetime: 20 }],
+      actualLocation: { latitude: 40.6, longitude: -73.7, name: 'JFK', at: 30 },
     });
   });
 

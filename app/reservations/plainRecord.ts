@@ -1,7 +1,7 @@
 /**
  * Conversion of Firestore data into plain, JSON-friendly values. Every record the
  * reservation repository hands out has passed through `toPlainRecord`, so views can
- * rely on times being whole Unix seconds and points being {lat, lng}.
+ * rely on times being whole Unix seconds and geo points being {lat, lng}.
  */
 
 /** Deeper values are cut off: Firestore caps nesting anyway, and this guards against cycles. */
@@ -15,14 +15,21 @@ function isTimestampLike(value: object): value is TimestampLike {
   return typeof (value as Partial<TimestampLike>).toMillis === 'function';
 }
 
-function isGeoPointLike(value: object): value is { latitude: number; longitude: number } {
-  const candidate = value as { latitude?: unknown; longitude?: unknown };
-  return typeof candidate.latitude === 'number' && typeof candidate.longitude === 'number';
-}
-
 function isPlainObject(value: object): value is Record<string, unknown> {
   const prototype = Object.getPrototypeOf(value) as unknown;
   return prototype === Object.prototype || prototype === null;
+}
+
+/**
+ * A geo point: the SDK's GeoPoint (an instance with numeric `latitude` and `longitude`), or a
+ * plain object holding those two numbers and nothing else. A place that also carries a name or
+ * an address (a job log's `actualLocation`) is not a point and keeps every member.
+ */
+function isGeoPoint(value: object): value is { latitude: number; longitude: number } {
+  const candidate = value as { latitude?: unknown; longitude?: unknown };
+  if (typeof candidate.latitude !== 'number' || typeof candidate.longitude !== 'number') return false;
+  if (!isPlainObject(value)) return true;
+  return Object.keys(value).every((member) => member === 'latitude' || member === 'longitude');
 }
 
 function wholeSeconds(milliseconds: number): number | null {
@@ -35,7 +42,7 @@ function convert(value: unknown, depth: number): unknown {
   if (value instanceof Date) return wholeSeconds(value.getTime());
   if (isTimestampLike(value)) return wholeSeconds(value.toMillis());
   if (Array.isArray(value)) return value.map((item) => convert(item, depth + 1));
-  if (isGeoPointLike(value)) return { lat: value.latitude, lng: value.longitude };
+  if (isGeoPoint(value)) return { lat: value.latitude, lng: value.longitude };
   // Document references, byte blobs and other SDK instances are handed on untouched.
   if (!isPlainObject(value)) return value;
   const plain: Record<string, unknown> = {};

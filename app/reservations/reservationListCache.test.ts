@@ -222,3 +222,45 @@ describe('offers', () => {
     await expect(cache.loadOffers('a')).rejects.toThrow('Missing or insufficient permissions.');
   });
 });
+
+describe('stopping listeners', () => {
+  it.each<[string, (cache: ReturnType<typeof createReservationListCache>) => void, string]>([
+    ['dispose()', (cache) => cache.dispose(), 'The offers listener was stopped before its first answer.'],
+    ['the removal of its reservation', (cache) => cache.remove('a'), 'The offers listener was stopped before its first answer.'],
+  ])('settles an offers load still waiting for its first snapshot on %s', async (_name, stop, message) => {
+    let stopped = 0;
+    const { cache } = cacheWith({ 1: [row('a', 1)] }, { watchOffers: () => () => (stopped += 1) });
+    await cache.load({ page: 1 });
+    const waiting = cache.loadOffers('a');
+    stop(cache);
+    await expect(waiting).rejects.toThrow(message);
+    expect(stopped).toBe(1);
+  });
+
+  it('refuses work on a disposed cache, even work that was already under way', async () => {
+    const page = deferred<ReservationListPage>();
+    const document = deferred<ReservationRow | null>();
+    const { cache, watching } = cacheWith(
+      {},
+      {
+        fetchList: () => page.promise,
+        readDocument: () => document.promise,
+        readOffers: () => Promise.resolve([]),
+        watchOffers: () => () => undefined,
+      },
+    );
+    const loading = cache.load({ page: 1 });
+    const refreshing = cache.refreshDocument('b');
+    cache.dispose();
+    page.resolve({ results: [row('a', 1)], totalResults: 1 });
+    document.resolve(row('b', 2));
+    await expect(loading).rejects.toThrow('The reservation lists of the previous account were closed.');
+    await expect(refreshing).rejects.toThrow('The reservation lists of the previous account were closed.');
+    expect(watching.size).toBe(0);
+    expect(cache.stats.documentListeners()).toBe(0);
+    for (const late of [cache.load({ page: 1 }), cache.loadOffers('a'), cache.reloadOffers('a'), cache.refreshDocument('a')]) {
+      await expect(late).rejects.toThrow('The reservation lists of the previous account were closed.');
+    }
+    expect(cache.stats.offersListeners()).toBe(0);
+  });
+});

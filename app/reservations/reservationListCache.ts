@@ -39,6 +39,11 @@ export interface ListCacheDependencies {
   logger: Pick<Console, 'error'>;
 }
 
+/** Work asked of a cache after `dispose()` (the account changed or signed out) fails with this. */
+export const listCacheClosed = 'The reservation lists of the previous account were closed.';
+/** A first offers snapshot still awaited when its listener is stopped fails with this. */
+export const offersListenerStopped = 'The offers listener was stopped before its first answer.';
+
 /** Entries beyond this many are evicted when nothing uses them. */
 export const LIST_CACHE_LIMIT = 12;
 
@@ -60,7 +65,13 @@ interface OffersEntry {
   data: OfferRow[];
   ready: boolean;
   firstSnapshot: Promise<OfferRow[]> | null;
+  /** Rejects the awaited first snapshot; set while it is awaited. */
+  abandon: ((failure: Error) => void) | null;
   stop: (() => void) | null;
+}
+
+function newOffersEntry(): OffersEntry {
+  return { data: [], ready: false, firstSnapshot: null, abandon: null, stop: null };
 }
 
 /**
@@ -120,6 +131,12 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
   const entries = new Map<string, ListEntry>();
   const documentListeners = new Map<string, () => void>();
   const offers = new Map<string, OffersEntry>();
+  // Set by dispose(): work already under way must not open listeners for an account that is gone.
+  let disposed = false;
+
+  function refuseWhenDisposed(): void {
+    if (disposed) throw new Error(listCacheClosed);
+  }
 
   function entryFor(query: ReservationListQuery): ListEntry {
     const key = listCacheKey(tenantUid, query);
@@ -173,10 +190,11 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
     const entry = offers.get(id);
     offers.delete(id);
     entry?.stop?.();
+    entry?.abandon?.(new Error(offersListenerStopped));
   }
 
   function watchDocument(id: string): void {
-    if (documentListeners.has(id)) return;
+    if (disposed || documentListeners.has(id)) return;
     // Registered before the SDK may call back synchronously, so a missing document can stop it.
     documentListeners.set(id, () => undefined);
     const stop = deps.watchDocument(
@@ -208,12 +226,14 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
   }
 
   function load(query: ReservationListQuery, force = false): Promise<ReservationListResult> {
+    if (disposed) return Promise.reject(new Error(listCacheClosed));
     const entry = entryFor(query);
     if (entry.ready && !entry.stale && !force) return Promise.resolve(resultOf(entry, 'cache'));
     if (entry.inFlight) return entry.inFlight;
     const request = (async () => {
       try {
         const page = await deps.fetchList(serverListQuery(entry.query));
+        refuseWhenDisposed();
         entry.results = page.results;
         entry.totalResults = page.totalResults;
         entry.ready = true;
@@ -303,7 +323,9 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
   }
 
   async function refreshDocument(id: string, offersChanged = false): Promise<void> {
+    refuseWhenDisposed();
     const record = await deps.readDocument(id);
+    refuseWhenDisposed();
     if (!record) {
       remove(id);
       return;
@@ -319,13 +341,21 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
   }
 
   function loadOffers(id: string): Promise<OfferRow[]> {
+    if (disposed) return Promise.reject(new Error(listCacheClosed));
     const held = offers.get(id);
     if (held?.ready) return Promise.resolve(held.data);
     if (held?.firstSnapshot) return held.firstSnapshot;
-    const entry: OffersEntry = held ?? { data: [], ready: false, firstSnapshot: null, stop: null };
+    const entry: OffersEntry = held ?? newOffersEntry();
     offers.set(id, entry);
     entry.firstSnapshot = new Promise<OfferRow[]>((resolve, reject) => {
       let first = true;
+      entry.abandon = (failure) => {
+        if (!first) return;
+        first = false;
+        entry.firstSnapshot = null;
+        entry.abandon = null;
+        reject(failure);
+      };
       const stop = deps.watchOffers(
         id,
         (data) => {
@@ -334,6 +364,7 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
           if (first) {
             first = false;
             entry.firstSnapshot = null;
+            entry.abandon = null;
             resolve(data);
           } else {
             notifyOffersChanged(id);
@@ -341,6 +372,7 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
         },
         (failure) => {
           entry.firstSnapshot = null;
+          entry.abandon = null;
           if (first) {
             first = false;
             reject(failure instanceof Error ? failure : new Error(String(failure)));
@@ -355,8 +387,10 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
   }
 
   async function reloadOffers(id: string): Promise<OfferRow[]> {
+    refuseWhenDisposed();
     const data = await deps.readOffers(id);
-    const entry = offers.get(id) ?? { data: [], ready: false, firstSnapshot: null, stop: null };
+    refuseWhenDisposed();
+    const entry = offers.get(id) ?? newOffersEntry();
     entry.data = data;
     entry.ready = true;
     offers.set(id, entry);
@@ -373,6 +407,7 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
   }
 
   function dispose(): void {
+    disposed = true;
     for (const id of [...documentListeners.keys()]) stopDocumentListener(id);
     for (const id of [...offers.keys()]) stopOffersListener(id);
     entries.clear();

@@ -314,9 +314,12 @@ export interface CreateReservationBody {
 export async function createReservation(body: CreateReservationBody): Promise<{ id: string; readableId: unknown }> {
   const bound = boundCache();
   const answer = await apiClient.post('reservation/create', { ...body, user: bound.tenantUid, creator: sessionCreator() });
-  const identity = createdReservationIdentity(answer);
-  await afterChange(bound);
-  return identity;
+  // An answer without the id still means the reservation may exist: the lists are stale either way.
+  try {
+    return createdReservationIdentity(answer);
+  } finally {
+    await afterChange(bound);
+  }
 }
 
 export async function updateReservation(

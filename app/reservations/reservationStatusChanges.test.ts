@@ -97,3 +97,25 @@ describe('status changes of actions', () => {
     });
   });
 });
+
+// "Unassigned", "Offered" and the like may name trip or reservation statuses too; whichever comes
+// first in the catalog must not end up stored as a driver status.
+describe('driver states resolve to driver statuses only', () => {
+  const shared: StatusRecord[] = [
+    { id: 't-un', name: 'Unassigned', type: 'trip' },
+    { id: 'r-off', name: 'Offered', type: 'reservation' },
+    { id: 'p-pre', name: 'Pre assigned', type: 'payment' },
+    { id: 'p-quoted', name: 'Quoted', type: 'payment' },
+    ...statuses,
+  ];
+  it.each<[string, () => unknown, unknown]>([
+    ['a new reservation', () => newReservationStatuses(shared, {}).driverStatus, 'd-un'],
+    ['deleting the last offers', () => offersDeletedChanges(shared, {}, []).patch.driverStatus, 'd-un'],
+    ['a withdrawn direct assignment', () => directAssignmentWithdrawnChanges(shared, {}).patch.driverStatus, 'd-un'],
+    ['sent offers', () => offersSentChanges(shared, {}, { driverAmount: null, offerComment: '' }).patch.driverStatus, 'd-off'],
+    ['an assigned offer', () => acceptedOfferAssignedChanges(shared, {}, [], '').patch.driverStatus, 'd-pre'],
+    ['a sent quote', () => quoteSentChanges(shared, 0).reservationStatus, 'r-quoted'],
+  ])('%s', (_name, effect, expected) => {
+    expect(effect()).toBe(expected);
+  });
+});

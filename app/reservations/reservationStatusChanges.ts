@@ -13,9 +13,9 @@ import type {
 } from './reservationRecord';
 import {
   DRIVER_STATUS_NAMES,
+  driverStatusIdForName,
   quoteRequestedStatusId,
   quotedStatusId,
-  statusIdForName,
 } from './reservationStatuses';
 
 export type ReservationPatch = Partial<ReservationRecord>;
@@ -38,7 +38,7 @@ export function newReservationStatuses(
   return {
     driverStatus: isChosen(chosen.driverStatus)
       ? chosen.driverStatus
-      : statusIdForName(statuses, DRIVER_STATUS_NAMES.unassigned),
+      : driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.unassigned),
     tripStatus: isChosen(chosen.tripStatus) ? chosen.tripStatus : null,
     paymentStatus: null,
   };
@@ -74,7 +74,7 @@ export function offersSentChanges(
   terms: { driverAmount: number | null; offerComment: string; communityIds?: readonly string[] },
 ): DispatchChange {
   const patch: ReservationPatch = {
-    driverStatus: statusIdForName(statuses, DRIVER_STATUS_NAMES.offered, current.driverStatus),
+    driverStatus: driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.offered, current.driverStatus),
     driverAmount: terms.driverAmount,
     offerComment: terms.offerComment,
   };
@@ -91,7 +91,7 @@ export function directAssignmentSentChanges(
 ): DispatchChange {
   return {
     patch: {
-      driverStatus: statusIdForName(statuses, DRIVER_STATUS_NAMES.preAssigned, current.driverStatus),
+      driverStatus: driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.preAssigned, current.driverStatus),
       directAssignment: true,
       driverAmount: terms.driverAmount,
       offerComment: terms.offerComment,
@@ -109,11 +109,11 @@ export function acceptedOfferAssignedChanges(
   offers: readonly OfferRecord[],
   chosenOfferKey: string,
 ): DispatchChange {
-  const preAssigned = statusIdForName(statuses, DRIVER_STATUS_NAMES.preAssigned);
-  const taken = statusIdForName(statuses, DRIVER_STATUS_NAMES.taken);
+  const preAssigned = driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.preAssigned);
+  const taken = driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.taken);
   return {
     patch: {
-      driverStatus: statusIdForName(statuses, DRIVER_STATUS_NAMES.preAssigned, current.driverStatus),
+      driverStatus: driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.preAssigned, current.driverStatus),
     },
     offers: offers.map((offer) => ({
       ...offer,
@@ -127,10 +127,10 @@ export function assignmentRevokedChanges(
   current: ReservationRecord,
   offers: readonly OfferRecord[],
 ): DispatchChange {
-  const offered = statusIdForName(statuses, DRIVER_STATUS_NAMES.offered);
+  const offered = driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.offered);
   return {
     patch: {
-      driverStatus: statusIdForName(statuses, DRIVER_STATUS_NAMES.offered, current.driverStatus),
+      driverStatus: driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.offered, current.driverStatus),
       directAssignment: null,
       assignedDriver: null,
     },
@@ -147,7 +147,7 @@ export function offersDeletedChanges(
   if (remainingOffers.length > 0) return { patch: {}, offers: [...remainingOffers] };
   return {
     patch: {
-      driverStatus: statusIdForName(statuses, DRIVER_STATUS_NAMES.unassigned, current.driverStatus),
+      driverStatus: driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.unassigned, current.driverStatus),
       assignedDriver: null,
       offeredCommunities: [],
     },
@@ -164,7 +164,7 @@ export function directAssignmentWithdrawnChanges(
   if (!previous || typeof previous !== 'object') {
     return {
       patch: {
-        driverStatus: statusIdForName(statuses, DRIVER_STATUS_NAMES.unassigned, current.driverStatus),
+        driverStatus: driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.unassigned, current.driverStatus),
         directAssignment: false,
         assignedDriver: null,
       },
@@ -179,7 +179,7 @@ export function directAssignmentWithdrawnChanges(
     patch: {
       driverStatus: isChosen(previous.driverStatus)
         ? previous.driverStatus
-        : statusIdForName(statuses, DRIVER_STATUS_NAMES.unassigned, current.driverStatus),
+        : driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.unassigned, current.driverStatus),
       directAssignment: previous.directAssignment ?? null,
       assignedDriver: (previous.assignedDriver ?? null) as ReservationRecord['assignedDriver'],
       driverAmount: previous.driverAmount ?? null,
@@ -197,7 +197,7 @@ export function flashAssignmentChanges(
 ): DispatchChange {
   return {
     patch: {
-      driverStatus: statusIdForName(statuses, DRIVER_STATUS_NAMES.assigned, current.driverStatus),
+      driverStatus: driverStatusIdForName(statuses, DRIVER_STATUS_NAMES.assigned, current.driverStatus),
       assignedDriver: { ...driver },
       flashAssignment: driver,
       directAssignment: false,

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { StatusRecord } from './reservationRecord';
 import {
   canonicalDriverStatusLabel,
+  driverStatusIdForName,
   isCancelledStatusName,
   quoteRequestedStatusId,
   quotedStatusId,
@@ -70,5 +71,18 @@ describe('status lookups', () => {
     ['Cancelled by client', false],
   ])('cancellation name %j: %s', (name, expected) => {
     expect(isCancelledStatusName(name)).toBe(expected);
+  });
+});
+
+describe('statusIdForName with a type', () => {
+  const twins: StatusRecord[] = [
+    { id: 't-un', name: 'Unassigned', type: 'trip' },
+    { id: 'd-un', name: 'Unassigned', type: 'driver' },
+  ];
+  it('finds the status of that type only', () => {
+    expect(statusIdForName(twins, 'unassigned', undefined, 'driver')).toBe('d-un');
+    expect(statusIdForName(twins, 'unassigned', undefined, 'trip')).toBe('t-un');
+    expect(driverStatusIdForName(twins, 'Unassigned')).toBe('d-un');
+    expect(driverStatusIdForName(twins.slice(0, 1), 'Unassigned', 'old')).toBe('old');
   });
 });

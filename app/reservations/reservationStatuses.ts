@@ -2,7 +2,7 @@
  * Status values are data (the global `statuses` collection); the program only gives
  * meaning to a few names. These helpers turn ids into names and names into ids.
  */
-import type { StatusRecord, StatusValue } from './reservationRecord';
+import type { StatusRecord, StatusType, StatusValue } from './reservationRecord';
 
 /** Used as the "Quoted" status when the catalog has none of that name. */
 export const QUOTED_STATUS_FALLBACK_ID = 'Eni0aM7IqPYqG7ZYCPBn';
@@ -85,18 +85,29 @@ export function statusDisplayName(value: StatusValue | unknown, statuses: readon
 }
 
 /**
- * The id to write for a target state: the status (of any type) with that name, else the
- * current value when one is given, else the state name itself.
+ * The id to write for a target state: the status of that type with that name, else the
+ * current value when one is given, else the state name itself. Give the type: "Unassigned"
+ * names both a driver and a trip status (without a type any status of the name matches).
  */
 export function statusIdForName(
   statuses: readonly StatusRecord[],
   name: string,
   current?: StatusValue,
+  type?: StatusType,
 ): StatusValue {
-  const found = findStatusByName(statuses, name);
+  const found = findStatusByName(statuses, name, type);
   if (found) return found.id;
   if (current !== undefined) return current;
   return name;
+}
+
+/** The id to write for a driver state (see `statusIdForName`). */
+export function driverStatusIdForName(
+  statuses: readonly StatusRecord[],
+  name: string,
+  current?: StatusValue,
+): StatusValue {
+  return statusIdForName(statuses, name, current, 'driver');
 }
 
 export function isCancelledStatusName(name: string): boolean {
@@ -106,12 +117,12 @@ export function isCancelledStatusName(name: string): boolean {
 
 /** The "Quoted" status id, or the long-standing fallback id. */
 export function quotedStatusId(statuses: readonly StatusRecord[]): string {
-  return findStatusByName(statuses, 'Quoted')?.id ?? QUOTED_STATUS_FALLBACK_ID;
+  return findStatusByName(statuses, 'Quoted', 'reservation')?.id ?? QUOTED_STATUS_FALLBACK_ID;
 }
 
 /** The "Quote Requested" status id, or the fallback value. */
 export function quoteRequestedStatusId(statuses: readonly StatusRecord[]): string {
-  return findStatusByName(statuses, 'Quote Requested')?.id ?? QUOTE_REQUESTED_STATUS_FALLBACK;
+  return findStatusByName(statuses, 'Quote Requested', 'reservation')?.id ?? QUOTE_REQUESTED_STATUS_FALLBACK;
 }
 
 const CANONICAL_DRIVER_LABELS: readonly [RegExp, string][] = [

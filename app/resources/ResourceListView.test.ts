@@ -57,6 +57,19 @@ async function mountList(resourceKey: string, implemented: Partial<ResourceListD
 const labels = (view: VueWrapper) => view.findAll('.resource-row__label').map((label) => label.text());
 
 describe('ResourceListView', () => {
+  // A failed option subscription leaves the options empty: the chip must not wait for ever.
+  it.each<[string, Partial<ResourceListDependencies>]>([
+    ['reports a failure', { listenToOptions: (_uid, _field, _onOptions, onError) => (onError(new Error('denied')), () => undefined) }],
+    ['throws', { listenToOptions: () => { throw new Error('denied'); } }],
+  ])('shows "Unknown job type" when the job-type subscription %s', async (_name, failing) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { deliver, wrapper: view } = await mountList('serviceTypes', failing);
+    deliver([{ id: 's1', name: 'Airport', jobType: 'j-missing' }]);
+    await flushPromises();
+    expect(view.text()).toContain('Unknown job type');
+    expect(view.text()).not.toContain('Loading job type…');
+  });
+
   it('renders nothing for an unknown kind', async () => {
     const { wrapper: view } = await mountList('spaceships');
     expect(view.find('.resource-list').exists()).toBe(false);

@@ -4,6 +4,7 @@
  * the listeners and the reset can be exercised without a network.
  */
 import { shallowReactive, shallowReadonly } from 'vue';
+import { errorMessage } from '../core/errorMessage';
 import {
   COMPANY_RESOURCE_LISTS,
   companyListPath,
@@ -63,7 +64,7 @@ function settled<T>(operation: () => Promise<T>): Promise<T> {
 }
 
 function messageOf(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
+  return errorMessage(failure, String(failure));
 }
 
 /** Drivers and dispatchers are the response's `users`; anything else is an empty list. */

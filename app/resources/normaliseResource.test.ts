@@ -139,7 +139,7 @@ describe('normaliseForCreate and normaliseForUpdate', () => {
     expect(built['id']).toBeUndefined();
     expect(built['createdAt']).toBe(createdAt);
     expect(built['secret']).toBe('stored');
-    expect(built['credentials']).toEqual({ partner: 'p', extra: 'kept', vendor: undefined, username: undefined, password: undefined });
+    expect(built['credentials']).toEqual({ partner: 'p', extra: 'kept', vendor: null, username: null, password: null });
     expect(existing.credentials.partner).toBe('old');
   });
 

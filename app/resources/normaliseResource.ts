@@ -15,7 +15,10 @@ export function deepCopy<T>(value: T): T {
   if (Array.isArray(value)) return value.map((item: unknown) => deepCopy(item)) as T;
   if (isPlainObject(value)) {
     const copy: Record<string, unknown> = {};
-    for (const [member, inner] of Object.entries(value)) copy[member] = deepCopy(inner);
+    for (const [member, inner] of Object.entries(value)) {
+      // Firestore refuses undefined members; an absent member says the same.
+      if (inner !== undefined) copy[member] = deepCopy(inner);
+    }
     return copy as T;
   }
   return value;
@@ -40,7 +43,8 @@ function applyFields(
       write('paths', paths);
       continue;
     }
-    const normalised = normaliseFieldValue(descriptor.type, state[descriptor.key]);
+    // A field the form left undefined is stored as null: the SDK refuses undefined members.
+    const normalised = normaliseFieldValue(descriptor.type, state[descriptor.key]) ?? null;
     write(descriptor.key, normalised);
     if (descriptor.mirrorFirstTo) write(descriptor.mirrorFirstTo, mirroredValue(normalised));
   }

@@ -23,9 +23,11 @@ import {
   type QueryDocumentSnapshot,
 } from 'firebase/firestore';
 import { apiClient } from '../core/api/apiClient';
-import { firestore } from '../core/firebase';
-import { recordFromSnapshot, tenantCollectionPath, type TenantRecord } from '../core/tenant/tenantData';
+import { firebaseStorage, firestore } from '../core/firebase';
+import { sessionState } from '../core/session/sessionStore';
+import { companySessionRequired, recordFromSnapshot, tenantCollectionPath, type TenantRecord } from '../core/tenant/tenantData';
 import { communityMemberChanges, type CommunityMember } from './communityMembers';
+import { storageOwner, uploadResourceFile, type ResourceFileTarget, type UploadableFile } from './resourceFiles';
 import { liveRecordMemory } from './liveRecords';
 import { filterOptionRecords, optionCollectionPath, optionQuery, optionSourceOf } from './optionSources';
 import {
@@ -264,4 +266,11 @@ export async function deleteCommunity(companyUid: string, communityId: string): 
   const last = writeBatch(db);
   last.delete(doc(db, tenantCollectionPath(companyUid, 'communities', communityId)));
   await last.commit();
+}
+
+/** Uploads a file of a company resource into the signed-in account's folder; returns its download URL. */
+export async function uploadCompanyResourceFile(target: ResourceFileTarget, file: UploadableFile): Promise<string> {
+  const user = sessionState.user;
+  if (!user) throw new Error(companySessionRequired);
+  return uploadResourceFile(firebaseStorage(), storageOwner(user), target, file);
 }

@@ -102,3 +102,39 @@ describe('community member changes', () => {
     expect(() => communityMemberChanges(many(1), many(501).slice(1).concat(member('x')))).toThrow(TOO_MANY_MEMBER_CHANGES);
   });
 });
+
+/** Paths inside a value that hold `undefined`, which the Firestore SDK refuses to write. */
+function undefinedPaths(value: unknown, path = ''): string[] {
+  if (value === undefined) return [path || '(value)'];
+  if (Array.isArray(value)) return value.flatMap((item, index) => undefinedPaths(item, `${path}[${index}]`));
+  if (value !== null && typeof value === 'object') {
+    return Object.entries(value).flatMap(([member, inner]) => undefinedPaths(inner, path ? `${path}.${member}` : member));
+  }
+  return [];
+}
+
+describe('plans never carry undefined members', () => {
+  const direct = Object.values(resourceCatalog).filter((definition) => !definition.saveStrategy);
+  it.each(direct.map((definition) => [definition.key, definition] as const))('%s', (_key, definition) => {
+    // A form state whose every field is present but undefined, and a stored record with a stray undefined.
+    const state = Object.fromEntries(definition.fields.map((field) => [field.key, undefined]));
+    const existing = { id: 'r1', legacy: undefined, nested: { gone: undefined } };
+    for (const plan of [
+      planResourceSave(definition, '', null, state, { ...context, nextOrder: 3 }),
+      planResourceSave(definition, '', existing, state, context),
+      planResourceSave(definition, 'r1', existing, state, context),
+    ]) {
+      expect(undefinedPaths(plan)).toEqual([]);
+    }
+  });
+});
+
+describe('saving an existing individual client without the passengers panel', () => {
+  // The server creates a passenger for every entry without an id: a default passenger sent on
+  // every save would add one more each time.
+  it('sends no new default passenger', () => {
+    const stored = { id: 'c9', ...client };
+    const plan = planResourceSave(resourceCatalog.clients, 'c9', stored, { ...client, phone: '2' }, context);
+    expect(plan).toMatchObject({ kind: 'api', method: 'patch', body: { passengers: [], removedPassengers: [] } });
+  });
+});

@@ -33,12 +33,19 @@ function listOrNull(value: unknown): unknown[] | null {
   return Array.isArray(value) ? value : null;
 }
 
-function clientPassengers(built: Record<string, unknown>, existing: Record<string, unknown> | null, state: FormState): unknown[] {
+function clientPassengers(
+  built: Record<string, unknown>,
+  existing: Record<string, unknown> | null,
+  state: FormState,
+  editing: boolean,
+): unknown[] {
   const fromForm = listOrNull(state['__passengers']);
   if (fromForm) return fromForm;
   const stored = listOrNull(existing?.['passengers']);
   if (stored) return stored;
-  if (built['type'] !== 'individual') return [];
+  // The server adds every passenger without an id: an existing client keeps the passengers it
+  // has, rather than gaining another default passenger on each save.
+  if (editing || built['type'] !== 'individual') return [];
   return [
     {
       firstName: built['firstName'],
@@ -78,7 +85,7 @@ export function planResourceSave(
 
   switch (definition.saveStrategy) {
     case 'clients-api': {
-      const passengers = clientPassengers(built, existing, state);
+      const passengers = clientPassengers(built, existing, state, editing);
       const removedPassengers = listOrNull(state['__removedPassengers']) ?? [];
       return editing
         ? { kind: 'api', method: 'patch', path: 'clients', body: { client: built, passengers, removedPassengers, uid, clientId: id }, id, idFromResponse: false }

@@ -197,4 +197,18 @@ describe('GooglePlaceField', () => {
     expect((field.emitted('update:modelValue') ?? []).at(-1)).toEqual(['']);
     expect(document.activeElement).toBe(input.element);
   });
+
+  // Clearing focuses the input while it still shows the old text: that focus must not search it.
+  it('clears without searching for the text it cleared', async () => {
+    const { library, searches } = fakePlaces({});
+    const field = mountField(library, 'Penn Station');
+    const clearButton = field.find('button[aria-label="Clear location"]');
+    (clearButton.element as HTMLButtonElement).focus();
+    await clearButton.trigger('click');
+    await vi.advanceTimersByTimeAsync(500);
+    await flushPromises();
+    expect(searches).toEqual([]);
+    expect((field.emitted('update:modelValue') ?? []).at(-1)).toEqual(['']);
+    expect(document.activeElement).toBe(field.find('input').element);
+  });
 });

@@ -1,6 +1,7 @@
 // GooglePlaceField's search and selection: debounced suggestion requests with one session
 // token per selection, a generation counter that drops late answers, the fallback from the
 // current Places classes to the older services, and place details for the chosen suggestion.
+import { errorMessage } from '../errorMessage';
 import type { LegacyPrediction, PlaceInstance, PlacesLibrary } from '../maps/mapsTypes';
 import {
   chosenText,
@@ -32,10 +33,6 @@ export interface PlaceSearchOptions {
   loadPlaces(): Promise<PlacesLibrary>;
   /** The element the older details service may write attributions into. */
   attributionElement(): HTMLElement;
-}
-
-function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 function postalCodeOf(components: Array<{ longText?: string | null; long_name?: string; types: string[] }> | undefined) {
@@ -170,7 +167,7 @@ export function createPlaceSearch(state: PlaceSearchState, options: PlaceSearchO
       if (mine !== generation) return;
       state.suggestions = [];
       state.highlighted = -1;
-      state.message = messageOf(error, PREDICTIONS_UNAVAILABLE);
+      state.message = errorMessage(error, PREDICTIONS_UNAVAILABLE);
     } finally {
       if (mine === generation) state.loading = false;
     }
@@ -225,7 +222,7 @@ export function createPlaceSearch(state: PlaceSearchState, options: PlaceSearchO
       if (mine === generation) {
         state.suggestions = [];
         state.highlighted = -1;
-        state.message = messageOf(error, PLACE_NOT_LOADED);
+        state.message = errorMessage(error, PLACE_NOT_LOADED);
       }
       return null;
     } finally {

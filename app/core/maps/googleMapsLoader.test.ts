@@ -78,10 +78,19 @@ describe('the Maps loader', () => {
     await expect(loading).rejects.toThrow(MAPS_WITHOUT_PLACES);
   });
 
-  it('gives up 12 s after a script that defines nothing', async () => {
+  it('reports a script that loaded but defined no namespace at once, without waiting 12 s', async () => {
     const loading = loader().load();
     const outcome = loading.catch((error: Error) => error.message);
     mapsScripts()[0]!.dispatchEvent(new Event('load'));
+    await vi.advanceTimersByTimeAsync(0);
+    await expect(outcome).resolves.toBe(MAPS_WITHOUT_PLACES);
+  });
+
+  it('gives up 12 s after a Maps script already in the page that defines nothing', async () => {
+    const existing = document.createElement('script');
+    existing.src = 'http://127.0.0.1:5999/maps/api/js?key=k&standin_script=empty';
+    page.appendChild(existing);
+    const outcome = loader().load().catch((error: Error) => error.message);
     await vi.advanceTimersByTimeAsync(MAPS_LOAD_TIMEOUT_MS - 100);
     await vi.advanceTimersByTimeAsync(200);
     await expect(outcome).resolves.toBe(MAPS_LOAD_FAILED);

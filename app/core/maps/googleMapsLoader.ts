@@ -74,13 +74,13 @@ export function createGoogleMapsLoader(environment: MapsLoaderEnvironment) {
       };
       const check = () => {
         const maps = namespace();
-        if (!maps) return; // a script that defined nothing: the watcher's timeout decides
-        if (hasPlacesAccess(maps)) finish(() => resolve(maps));
+        if (maps && hasPlacesAccess(maps)) finish(() => resolve(maps));
         else finish(() => reject(new Error(MAPS_WITHOUT_PLACES)));
       };
       callbacks[MAPS_READY_CALLBACK] = check;
       script.async = true;
       script.src = environment.scriptUrl(MAPS_READY_CALLBACK);
+      // Our script has run when it loads: a namespace that is still missing will not come.
       script.addEventListener('load', check, { once: true });
       script.addEventListener('error', () => {
         // Leave no failed script behind, or the next attempt would wait for it.

@@ -1,6 +1,7 @@
 // The account session: one listener on the authentication state, a readiness gate that every
 // waiter passes once the first state is known, and the sign-in operations of the workspace.
 import { shallowReactive, shallowReadonly } from 'vue';
+import { errorMessage } from '../errorMessage';
 import { buildSessionUser, companyAdminRole, type SessionAccount, type SessionUser } from './sessionUser';
 import { resetStoresForNewSession } from './storeResets';
 
@@ -52,10 +53,6 @@ function setSession(account: SessionAccount | null, user: SessionUser | null): v
   }
 }
 
-function messageOf(failure: unknown, fallback: string): string {
-  return failure instanceof Error && failure.message ? failure.message : fallback;
-}
-
 async function handleAccountState(account: SessionAccount | null): Promise<void> {
   // Sign-in stores the account itself; its own event must not blank the user it just stored.
   if (account && account === state.firebaseUser && state.user) {
@@ -72,7 +69,7 @@ async function handleAccountState(account: SessionAccount | null): Promise<void>
       // A later event (sign-out, another account) supersedes this one.
       if (sequence === accountEventSequence) setSession(account, user);
     } catch (failure) {
-      if (sequence === accountEventSequence) state.error = messageOf(failure, 'Unable to read the account session.');
+      if (sequence === accountEventSequence) state.error = errorMessage(failure, 'Unable to read the account session.');
     }
   }
   state.ready = true;
@@ -86,7 +83,7 @@ export function startSession(port: SessionAuthPort): void {
   port.onAuthStateChanged(
     (account) => void handleAccountState(account),
     (failure) => {
-      state.error = messageOf(failure, 'Unable to read the account session.');
+      state.error = errorMessage(failure, 'Unable to read the account session.');
       state.ready = true;
       releaseReadiness();
     },

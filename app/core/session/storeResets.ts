@@ -1,13 +1,12 @@
 // Every shared store that holds one account's data is reset here when the signed-in uid
-// changes, so no store has to watch the session on its own.
-import { resetNotifications } from '../../activity/notificationStore';
-import { resetReservationRepository } from '../../reservations/reservationRepository';
-import { resetCompanyResources } from '../../resources/companyResourcesStore';
+// changes, so no store has to watch the session on its own. Core registers its own stores; the
+// feature stores are registered by the application's root (app/workspace/), so core never
+// imports a feature.
 import { resetWorkspaceSync } from '../tenant/syncTracker';
 
 type StoreReset = () => void;
 
-const registeredResets: StoreReset[] = [resetWorkspaceSync, resetCompanyResources, resetReservationRepository, resetNotifications];
+const registeredResets: StoreReset[] = [resetWorkspaceSync];
 
 /** Adds a store's reset to the ones run on a change of account; returns a function that removes it. */
 export function registerStoreReset(reset: StoreReset): () => void {

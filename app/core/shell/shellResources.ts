@@ -1,9 +1,8 @@
-// What the shell needs from the company resources: a resource's title from the catalog, the
-// store's loading flag and the first company profile's name. An unknown resource falls back
-// to the route's own title.
+// What the shell shows from the features: a resource's title, the company resources' loading
+// flag and the first company profile's name. The application's root connects the real source
+// (app/workspace/); until then the shell shows route titles only, so core never imports a
+// feature. An unknown resource falls back to the route's own title.
 import { shallowRef } from 'vue';
-import { resourceDefinition } from '../../resources/catalog';
-import { companyResources, loadCompanyResources } from '../../resources/companyResourcesStore';
 
 export interface ShellResourceSource {
   resourceTitle(resourceKey: string): string | undefined;
@@ -12,17 +11,15 @@ export interface ShellResourceSource {
   load(): Promise<unknown>;
 }
 
-const companyResourcesSource: ShellResourceSource = {
-  resourceTitle: (resourceKey) => resourceDefinition(resourceKey)?.title,
-  isLoading: () => companyResources.loading,
-  firstCompanyProfileName: () => {
-    const name = companyResources.companyProfiles[0]?.['name'];
-    return typeof name === 'string' ? name : '';
-  },
-  load: () => loadCompanyResources(),
+/** The source before the root connects one (and in tests that need none). */
+export const unconnectedShellResources: ShellResourceSource = {
+  resourceTitle: () => undefined,
+  isLoading: () => false,
+  firstCompanyProfileName: () => '',
+  load: () => Promise.resolve(),
 };
 
-export const shellResourceSource = shallowRef<ShellResourceSource>(companyResourcesSource);
+export const shellResourceSource = shallowRef<ShellResourceSource>(unconnectedShellResources);
 
 export function connectShellResources(source: ShellResourceSource): void {
   shellResourceSource.value = source;

@@ -1,6 +1,7 @@
 // The shared record of background writes the shell shows as "Syncing", "Synced" or
 // "Sync failed". A generation number makes writes started under a previous account harmless.
 import { reactive, readonly } from 'vue';
+import { errorMessage } from '../errorMessage';
 
 export type WorkspaceSyncPhase = 'idle' | 'syncing' | 'synced' | 'error';
 
@@ -40,8 +41,7 @@ function becomeIdle(): void {
 }
 
 function failureText(failure: unknown, failureMessage: string | undefined): string {
-  if (failure instanceof Error && failure.message) return failure.message;
-  return failureMessage || defaultFailureMessage;
+  return errorMessage(failure, failureMessage || defaultFailureMessage);
 }
 
 /** Runs one background write; the returned promise always resolves once the write and its callbacks are done. */

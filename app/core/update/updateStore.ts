@@ -1,6 +1,7 @@
 // The update offer of this run: checked once after start, installed on request, or put off
 // until the next start with "Later".
 import { reactive, readonly } from 'vue';
+import { errorMessage } from '../errorMessage';
 import {
   checkHostForUpdate,
   downloadAndInstallHostUpdate,
@@ -61,7 +62,7 @@ export async function installUpdate(): Promise<void> {
     await restartHost();
   } catch (failure) {
     state.installing = false;
-    state.error = failure instanceof Error && failure.message ? failure.message : 'The update could not be installed.';
+    state.error = errorMessage(failure, 'The update could not be installed.');
   }
 }
 

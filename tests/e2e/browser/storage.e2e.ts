@@ -156,6 +156,52 @@ describe('uploads and downloads', () => {
   });
 });
 
+describe('the resource repository layout', () => {
+  test('each file is one single-request upload into its folder, then its download URL', async () => {
+    const requests: string[] = [];
+    const record = (request: { method(): string; url(): string }) => {
+      if (request.url().includes('/v0/b/')) requests.push(request.method());
+    };
+    page.on('request', record);
+    const uploaded = await page.evaluate(async () => {
+      const { auth, storage, resourceFiles } = window.harness;
+      const owner = resourceFiles.storageOwner(auth.currentUser!);
+      const document = { kind: 'vehicleDocument', vehicleId: 'v-7', documentKey: 'insurance' } as const;
+      const url = await resourceFiles.uploadResourceFile(storage, owner, document, {
+        name: 'policy (1).pdf',
+        type: 'application/pdf',
+        data: new Uint8Array(2048).map((_, i) => i % 251),
+      }, 1_700_000_000_123);
+      return { owner, url };
+    });
+    page.off('request', record);
+    expect(uploaded.owner).toBe(cloud.adminEmail);
+    expect(decodeURIComponent(new URL(uploaded.url).pathname)).toBe(
+      `/v0/b/${new URL(uploaded.url).pathname.split('/')[3]}/o/users/${cloud.adminEmail}/fleet/v-7/documents/insurance/1700000000123-policy-1-.pdf`,
+    );
+    expect(requests).toEqual(['POST', 'GET']);
+    expect(await fetchWithoutCredentials(uploaded.url)).toEqual({ status: 200, type: 'application/pdf', length: 2048, patterned: true });
+
+    const listed = await page.evaluate(async () => {
+      const { auth, storage, resourceFiles } = window.harness;
+      const owner = resourceFiles.storageOwner(auth.currentUser!);
+      await resourceFiles.uploadResourceFile(storage, owner, { kind: 'vehicleGallery', vehicleId: 'v-7', index: 0 }, {
+        name: 'front.png', type: 'image/png', data: new Uint8Array(16),
+      }, 1_700_000_000_200);
+      const logo = await resourceFiles.uploadResourceFile(storage, owner, { kind: 'companyLogo' }, {
+        name: '../logo.png', type: 'image/png', data: new Uint8Array(16),
+      }, 1_700_000_000_300);
+      const files = await resourceFiles.listVehicleFiles(storage, owner, 'v-7');
+      return { logo, files: files.map((file) => file.fullPath).sort() };
+    });
+    expect(decodeURIComponent(listed.logo)).toContain(`/o/users/${cloud.adminEmail}/logos/1700000000300-..-logo.png?`);
+    expect(listed.files).toEqual([
+      `users/${cloud.adminEmail}/fleet/v-7/documents/insurance/1700000000123-policy-1-.pdf`,
+      `users/${cloud.adminEmail}/fleet/v-7/pictures/1700000000200-0-front.png`,
+    ]);
+  });
+});
+
 describe('folders of other accounts', () => {
   test('another company can neither write, read, list nor delete there', async () => {
     const path = `users/${uid}/logos/private.png`;

@@ -49,16 +49,6 @@ tl::expected<Engine*, ApiError> engine_of(Context& context) {
     return engine;
 }
 
-Actor actor_of(const Context& context) {
-    const auto& claims = context.principal.claims;
-    std::string role;
-    for (const char* name : {"activeRole", "role"}) {
-        if (auto it = claims.find(name); role.empty() && it != claims.end() && it->is_string())
-            role = *it;
-    }
-    return {context.principal.uid, context.principal.email, role};
-}
-
 ApiError conflict(std::string message) {
     return ApiError{409, std::move(message)};
 }
@@ -318,10 +308,7 @@ Reply create_reservation(Context& context) {
         }
     }
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
-    add_change_records(writes, uid, id, record["readableId"], "reservation",
-                       duplicate ? "reservationDuplicated" : "reservationCreated",
-                       duplicate ? "Reservation duplicated" : "Reservation created",
-                       actor_of(context), now);
+    add_change_notice(writes, uid, id, record["readableId"], "reservation", now);
     if (auto saved = commit(**engine, std::move(writes)); !saved)
         return tl::unexpected(saved.error());
     if (quote->value_or(false)) send_mails(context, id, quotation_mails(record));
@@ -375,8 +362,8 @@ Reply update_reservation(Context& context) {
     std::vector<firestore::Write> writes;
     create_sent_client(record, writes, uid, now);
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
-    add_change_records(writes, uid, id, record.value("readableId", nlohmann::json()), "reservation",
-                       "reservationUpdated", "Reservation updated", actor_of(context), now);
+    add_change_notice(writes, uid, id, record.value("readableId", nlohmann::json()), "reservation",
+                      now);
     if (auto saved = commit(**engine, std::move(writes)); !saved)
         return tl::unexpected(saved.error());
     std::vector<Mail> mails;
@@ -433,9 +420,8 @@ Reply cancel_reservation(Context& context) {
         std::vector<firestore::Write> writes;
         writes.push_back(firestore::set_write(
             reservation_path(uid, record["id"].get<std::string>()), reservation_fields(record)));
-        add_change_records(writes, uid, record["id"].get<std::string>(),
-                           record.value("readableId", nlohmann::json()), "reservation",
-                           "reservationCancelled", "Reservation cancelled", actor_of(context), now);
+        add_change_notice(writes, uid, record["id"].get<std::string>(),
+                          record.value("readableId", nlohmann::json()), "reservation", now);
         if (auto saved = commit(**engine, std::move(writes)); !saved)
             return tl::unexpected(saved.error());
         send_mails(context, record["id"].get<std::string>(), cancellation_mails(record));
@@ -620,16 +606,6 @@ Reply send_notification(Context& context) {
                                  context.principal.uid, id, mails, now_seconds());
     if (!recorded)
         return tl::unexpected(server_failure("Unable to queue the e-mail", recorded.error()));
-    auto engine = engine_of(context);
-    if (!engine) return ok({{"queuedCount", mails.size()}});
-    std::vector<firestore::Write> writes;
-    add_job_log(writes, context.principal.uid, id, "emailSent",
-                fmt::format("E-mail sent: {} ({})", request->kind, mails.size()), actor_of(context),
-                now_seconds());
-    if (auto saved = commit(**engine, std::move(writes)); !saved) {
-        context.services.log.error(
-            fmt::format("[reservations] job log failed: {}", saved.error().message));
-    }
     return ok({{"queuedCount", mails.size()}});
 }
 

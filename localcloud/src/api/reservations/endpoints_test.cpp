@@ -211,7 +211,9 @@ TEST_F(ReservationApiTest, CreateNumbersEachCompanyInTurnAndCreatesASentClientWi
               100);  // whole records, not the filtered members
 }
 
-TEST_F(ReservationApiTest, EveryWriteLeavesAJobLogEntryAndALiveChangeNotice) {
+// Job logs hold the driver application's trip events only; the company API's writes leave a
+// live-change notice and no job-log entry.
+TEST_F(ReservationApiTest, EveryWriteLeavesALiveChangeNoticeAndNoJobLogEntry) {
     const std::string notices = "users/UID1/live-api-changes";
     auto created_before = paths(notices);
     auto created = create({{"reservation", trip()}});
@@ -221,7 +223,6 @@ TEST_F(ReservationApiTest, EveryWriteLeavesAJobLogEntryAndALiveChangeNotice) {
     struct Step {
         std::string name, method, path;
         json body;
-        bool keeps_log;
     };
     const std::vector<Step> steps = {
         {"update",
@@ -229,18 +230,16 @@ TEST_F(ReservationApiTest, EveryWriteLeavesAJobLogEntryAndALiveChangeNotice) {
          "reservation/update/" + id,
          {{"userReservationTenantUid", "UID1"},
           {"reservation", with(trip(), {{"notesForAll", "Call on arrival"}})},
-          {"sendNotifications", false}},
-         true},
-        {"cancel", "PATCH", "widget/UID1/p1/c1/reservations/" + id + "/cancel", nullptr, true},
-        {"delete", "DELETE", "reservations/" + id, {{"userReservationTenantUid", "UID1"}}, false},
+          {"sendNotifications", false}}},
+        {"cancel", "PATCH", "widget/UID1/p1/c1/reservations/" + id + "/cancel", nullptr},
+        {"delete", "DELETE", "reservations/" + id, {{"userReservationTenantUid", "UID1"}}},
     };
     // The create itself.
     auto after_create = paths(notices);
     ASSERT_EQ(after_create.size(), created_before.size() + 1);
-    EXPECT_EQ(documents(logs).size(), 1u);
+    EXPECT_TRUE(documents(logs).empty());
     auto before = after_create;
     for (const auto& step : steps) {
-        const auto logs_before = documents(logs).size();
         auto answer = call(step.method, step.path, "UID1", step.body);
         ASSERT_EQ(answer.status, 200) << step.name << " " << answer.body.dump();
         auto after = paths(notices);
@@ -257,7 +256,7 @@ TEST_F(ReservationApiTest, EveryWriteLeavesAJobLogEntryAndALiveChangeNotice) {
                         {"createdAt", plain_of_value(notice->fields["createdAt"])}}))
             << step.name;
         EXPECT_TRUE(notice->fields["createdAt"].contains("timestampValue")) << step.name;
-        if (step.keeps_log) EXPECT_EQ(documents(logs).size(), logs_before + 1) << step.name;
+        EXPECT_TRUE(documents(logs).empty()) << step.name;
         before = after;
     }
     EXPECT_EQ(engine_->find("users/UID1/reservations/" + id), nullptr);
@@ -434,6 +433,7 @@ TEST_F(ReservationApiTest, SentNotificationsReachTheMailLogAndTheLocalOutbox) {
                       {"additionalTemplateRecipientKey", "passenger"}});
     ASSERT_EQ(sent.status, 200) << sent.body.dump();
     EXPECT_EQ(sent.body["queuedCount"], 3);
+    EXPECT_TRUE(documents("users/UID1/reservations/" + id + "/job-logs").empty());
 
     auto mails = call("GET", "reservations/" + id + "/mails", "UID1");
     ASSERT_EQ(mails.status, 200);

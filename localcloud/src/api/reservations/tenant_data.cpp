@@ -177,27 +177,4 @@ void add_change_notice(std::vector<firestore::Write>& writes, std::string_view u
         fmt::format("users/{}/live-api-changes/{}", uid, new_document_id()), std::move(fields)));
 }
 
-void add_job_log(std::vector<firestore::Write>& writes, std::string_view uid,
-                 std::string_view reservation_id, std::string_view event_type,
-                 std::string_view event_label, const Actor& actor, std::int64_t at_seconds) {
-    auto log = firestore::plain_to_fields(
-        {{"unixTimestamp", at_seconds},
-         {"type", event_type},
-         {"eventType", event_type},
-         {"eventLabel", event_label},
-         {"createdBy", {{"uid", actor.uid}, {"email", actor.email}, {"role", actor.role}}}});
-    log["createdAt"] = firestore::timestamp_value({at_seconds, 0});
-    writes.push_back(firestore::set_write(
-        fmt::format("{}/job-logs/{}", reservation_path(uid, reservation_id), new_document_id()),
-        std::move(log)));
-}
-
-void add_change_records(std::vector<firestore::Write>& writes, std::string_view uid,
-                        std::string_view reservation_id, const nlohmann::json& readable_id,
-                        std::string_view scope, std::string_view event_type,
-                        std::string_view event_label, const Actor& actor, std::int64_t at_seconds) {
-    add_job_log(writes, uid, reservation_id, event_type, event_label, actor, at_seconds);
-    add_change_notice(writes, uid, reservation_id, readable_id, scope, at_seconds);
-}
-
 }  // namespace lc::api::reservations

@@ -52,23 +52,8 @@ std::optional<std::string> status_name(const firestore::Engine& engine, std::str
 // timestamps.
 firestore::Fields reservation_fields(nlohmann::json record);
 
-// Who made a change, as job logs and mails name them.
-struct Actor {
-    std::string uid;
-    std::string email;
-    std::string role;
-};
-
-// A job-log entry of the reservation.
-void add_job_log(std::vector<firestore::Write>& writes, std::string_view uid,
-                 std::string_view reservation_id, std::string_view event_type,
-                 std::string_view event_label, const Actor& actor, std::int64_t at_seconds);
-// The job-log entry and the users/{uid}/live-api-changes notice of one change.
-void add_change_records(std::vector<firestore::Write>& writes, std::string_view uid,
-                        std::string_view reservation_id, const nlohmann::json& readable_id,
-                        std::string_view scope, std::string_view event_type,
-                        std::string_view event_label, const Actor& actor, std::int64_t at_seconds);
-// The notice alone (a deleted reservation keeps no job log).
+// The users/{uid}/live-api-changes notice of one change. Job logs are not written here: they
+// hold the driver application's trip events only.
 void add_change_notice(std::vector<firestore::Write>& writes, std::string_view uid,
                        std::string_view reservation_id, const nlohmann::json& readable_id,
                        std::string_view scope, std::int64_t at_seconds);

@@ -11,6 +11,8 @@ export const sdkHarnessDir = join(repoRoot, 'build/sdk-harness');
 function newestSourceTime(): number {
   const sources = readdirSync(sourceDir).map((name) => join(sourceDir, name));
   sources.push(join(repoRoot, 'node_modules/firebase/package.json'));
+  // Workspace modules the harness page bundles.
+  sources.push(join(repoRoot, 'app/resources/resourceFiles.ts'), join(repoRoot, 'app/resources/resourceOrdering.ts'));
   return Math.max(...sources.map((file) => statSync(file).mtimeMs));
 }
 
