@@ -102,12 +102,14 @@ tl::expected<CommitResult, Error> Engine::commit(std::vector<Write> writes, cons
                 return tl::unexpected(permission_denied());
             }
             const auto known = change_index.find(write.path);
+            DocumentRef stored;
             const Document* current = nullptr;
             if (known != change_index.end()) {
                 const auto& after = changes[known->second].after;
                 current = after ? &*after : nullptr;
             } else {
-                current = store_.find(write.path);
+                stored = store_.find(write.path);
+                current = stored ? &*stored : nullptr;
             }
             auto checked = apply_write(write, current, commit_time, database_);
             if (!checked) return tl::unexpected(checked.error());
