@@ -1,13 +1,9 @@
-import { readdirSync, readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { assignedOffer } from './assignedOffer';
 import { fieldValue, TLC_FIELDS } from './reportFields';
 import { isOpaqueId, TLC_COLUMNS, tlcTripRecord, tripDurationSeconds } from './tlcTripRecord';
 import type { ReportContext } from './reportValues';
 
-// Vitest runs from the repository root.
-const fixtureDir = resolve('tests/fixtures/tlc') + '/';
 
 interface GoldenTrip {
   name: string;
@@ -18,9 +14,10 @@ interface GoldenTrip {
   expected: Record<string, string>;
 }
 
-const goldenTrips: GoldenTrip[] = readdirSync(fixtureDir)
-  .filter((file) => file.endsWith('.json'))
-  .map((file) => JSON.parse(readFileSync(fixtureDir + file, 'utf8')) as GoldenTrip);
+// The same files the local cloud's tests read.
+const goldenTrips = Object.values(
+  import.meta.glob<GoldenTrip>('../../tests/fixtures/tlc/*.json', { eager: true, import: 'default' }),
+);
 
 function loaded(trip: GoldenTrip) {
   return { ...trip.reservation, reportAssignedOffer: assignedOffer(trip.offers, trip.statusMap), reportJobLogs: trip.jobLogs };
