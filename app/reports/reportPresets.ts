@@ -145,7 +145,7 @@ export function applyPreset(
   let range = { ...current.range };
   if (!preset.preserveDateRange) {
     datePreset = DATE_PRESET_VALUES.has(String(config.datePreset)) ? (config.datePreset as DatePreset) : 'custom';
-    const stored = isObject(config.dateRange) ? config.dateRange : {};
+    const stored: Record<string, unknown> = isObject(config.dateRange) ? config.dateRange : {};
     range = { from: dateOfMilliseconds(stored.from, zone, range.from), to: dateOfMilliseconds(stored.to, zone, range.to) };
   }
   const rules = Array.isArray(config.rules) ? config.rules.filter(isObject) : [];
