@@ -17,6 +17,7 @@ interface ImportMetaEnv {
   readonly VITE_COMPANY_API_BASE_URL?: string;
   readonly VITE_MAPS_BASE_URL?: string;
   readonly VITE_MAPS_BROWSER_KEY?: string;
+  readonly VITE_OPERATOR_REVIEW_EMAIL?: string;
 }
 
 interface ImportMeta {

@@ -77,7 +77,12 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         meta: { title: 'Income', section: 'Company' },
       },
       notBuiltYet('Notifications', 'notifications', 'Company activity'),
-      notBuiltYet('Reports', 'reports', 'Company'),
+      {
+        path: 'reports',
+        name: 'reports',
+        component: () => import('../../reports/ReportsView.vue'),
+        meta: { title: 'Reports', section: 'Company' },
+      },
       notBuiltYet('Docs library', 'docs-library', 'Company'),
     ],
   },
