@@ -4,6 +4,7 @@
 
 #include "api/core/whoami.hpp"
 #include "api/framework.hpp"
+#include "api/reports/endpoints.hpp"
 #include "api/reservations/endpoints.hpp"
 #include "api/resources/resources.hpp"
 #include "services.hpp"
@@ -13,7 +14,7 @@ namespace lc::api {
 // Every subsystem's endpoint table, in one place.
 std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
-    for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints}) {
+    for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints, reports::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
