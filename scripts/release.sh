@@ -28,6 +28,15 @@ if [[ ! -f "$public_key_file" ]]; then
     exit 1
 fi
 
+# The test-only key pair of tests/fixtures/ is public: a release signed with it, or a host that
+# trusts it, would accept anyone's update. (The host's CMake refuses it too.)
+test_key_line=$(sed -n 2p tests/fixtures/update-test.pub)
+if grep -qF "$test_key_line" "$public_key_file"; then
+    echo "$public_key_file is the test-only key of tests/fixtures/; sign releases with the" >&2
+    echo "publisher's own key pair." >&2
+    exit 1
+fi
+
 profile=${TOVRA_PROFILE:-cloud}
 endpoint=${TOVRA_UPDATE_ENDPOINT:-}
 if [[ "$profile" == cloud && -z "$endpoint" ]]; then
@@ -58,7 +67,10 @@ tar -czf - -C "$stage" . >> "$out/$name"
 chmod 755 "$out/$name"
 
 rm -f "$out/$name.minisig"
-minisign -S -s "$TOVRA_SIGNING_KEY" -m "$out/$name" -t "tovra-company $version $platform"
+# The trusted comment binds the signature to this file and version; the host compares both with
+# the manifest's, so an older signed installer cannot be offered as a newer release.
+minisign -S -s "$TOVRA_SIGNING_KEY" -m "$out/$name" \
+    -t "timestamp:$(date +%s) file:$name version:$version"
 
 base_url=${TOVRA_RELEASE_BASE_URL:-${endpoint%/*}}
 python3 - "$out/latest.json" "$version" "$platform" "${base_url%/}/$name" "$out/$name.minisig" \

@@ -49,4 +49,19 @@ describe('income table', () => {
     expect(buildIncomeCsv([])).not.toContain('\n');
     expect(incomeCsvFileName('2025-03-01', '2025-03-31', 'EUR')).toBe('tovra-income-2025-03-01-2025-03-31-EUR.csv');
   });
+
+  it('neutralises names a spreadsheet would run as formulas, and leaves negative amounts as numbers', () => {
+    const hostile = row({
+      readableId: '1003',
+      client: '=HYPERLINK("https://evil.example","Open")',
+      company: '@SUM(A1:A9)',
+      status: '-cmd|x',
+      refunded: -12.5,
+      margin: -3,
+    });
+    const line = buildIncomeCsv([hostile]).split('\n')[1];
+    expect(line).toBe(
+      '"1003","2025-03-05","\'=HYPERLINK(""https://evil.example"",""Open"")","\'@SUM(A1:A9)","\'-cmd|x","USD","125.5","100","-12.5","25.5","40","-3","1"',
+    );
+  });
 });

@@ -1,4 +1,5 @@
 /** The income breakdown table: search, totals and the CSV export of the shown rows. */
+import { buildSpreadsheetCsv } from '../core/csv/spreadsheetCsv';
 import { localDateOfSeconds } from './incomeDates';
 import { roundMoney, type IncomeRow } from './incomeSummary';
 
@@ -51,35 +52,30 @@ export const INCOME_CSV_HEADER = [
 
 export const INCOME_CSV_MIME_TYPE = 'text/csv;charset=utf-8';
 
-function quoteCell(value: string | number): string {
-  return `"${String(value).replace(/"/g, '""')}"`;
-}
-
-/** Every cell quoted, lines joined by a line feed, no byte order mark and no final line feed. */
+/**
+ * Every cell quoted, lines joined by a line feed, no byte order mark and no final line feed.
+ * Client and company names are typed by people, so a text that a spreadsheet would run as a
+ * formula is neutralised.
+ */
 export function buildIncomeCsv(rows: readonly IncomeRow[]): string {
-  const lines = [INCOME_CSV_HEADER.map(quoteCell).join(',')];
-  for (const row of rows) {
-    lines.push(
-      [
-        row.readableId,
-        localDateOfSeconds(row.day),
-        row.client,
-        row.company,
-        row.status,
-        row.currency,
-        row.booked,
-        row.collected,
-        row.refunded,
-        row.outstanding,
-        row.driverCost,
-        row.margin,
-        row.transactions,
-      ]
-        .map(quoteCell)
-        .join(','),
-    );
-  }
-  return lines.join('\n');
+  return buildSpreadsheetCsv([
+    INCOME_CSV_HEADER,
+    ...rows.map((row) => [
+      row.readableId,
+      localDateOfSeconds(row.day),
+      row.client,
+      row.company,
+      row.status,
+      row.currency,
+      row.booked,
+      row.collected,
+      row.refunded,
+      row.outstanding,
+      row.driverCost,
+      row.margin,
+      row.transactions,
+    ]),
+  ]);
 }
 
 export function incomeCsvFileName(firstDate: string, lastDate: string, currency: string): string {

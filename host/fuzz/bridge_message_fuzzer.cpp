@@ -24,7 +24,8 @@ class CountingTransport final : public tovra::bridge::ReplyTransport {
 
 const tovra::bridge::CommandTable& table() {
     static const auto instance = [] {
-        tovra::bridge::CommandTable t;
+        // A one-letter secret, so the fuzzer reaches the handlers behind the check.
+        tovra::bridge::CommandTable t{"s"};
         t.add("save_csv", [](std::shared_ptr<Call> call) {
             auto name = tovra::bridge::text_argument(call->args(), "filename");
             if (!name) return call->reject(name.error());
@@ -52,7 +53,8 @@ int answers(std::string_view message, Json* last = nullptr) {
 
 [[maybe_unused]] const bool self_test = [] {
     Json last;
-    if (answers(R"({"id":1,"command":"save_csv","args":{"filename":"a.csv"}})", &last) != 1 ||
+    if (answers(R"({"id":1,"command":"save_csv","args":{"filename":"a.csv"},"secret":"s"})",
+                &last) != 1 ||
         last.value("ok", false) != true || last.value("result", "") != "a.csv") {
         std::fprintf(stderr, "self-test failed: the bridge answers nothing\n");
         std::abort();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bridge/host_script.hpp"
+#include "bridge/page_secret.hpp"
 #include "build_settings.hpp"
 #include "security_policy.hpp"
 #include "update/http_fetch.hpp"
@@ -153,7 +154,9 @@ tl::expected<std::unique_ptr<HostContext>, std::string> build_host_context(
          {&sources.stripe_script_host, &sources.stripe_hooks_host, &sources.local_cloud}) {
         for (auto& origin : split_sources(*kind)) window.frame_origins.push_back(origin);
     }
-    context->presence_script = bridge::host_presence_script(context->version, sources.local_cloud);
+    context->page_secret = bridge::make_page_secret();
+    context->presence_script =
+        bridge::host_presence_script(context->version, sources.local_cloud, context->page_secret);
 
     context->update = update::UpdateSettings{
         .endpoint = options.update_endpoint,

@@ -36,6 +36,7 @@ struct HostContext {
     std::string identifier;
     platform::WindowSettings window;
     std::string content_security_policy;
+    std::string page_secret;  // per run; only the presence script and the bridge know it
     std::string presence_script;
     update::UpdateSettings update;
     std::span<const assets::AssetEntry> assets;

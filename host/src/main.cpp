@@ -73,7 +73,7 @@ class Host final : public tovra::platform::WindowDelegate {
 
     tl::expected<std::filesystem::path, std::string> download_destination(
         std::string_view suggested_name) override {
-        return tovra::commands::free_download_path(suggested_name);
+        return tovra::commands::reserve_download_path(suggested_name);
     }
 
   private:
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     }
 
     // 2. The update and process plugins; 3. the program's own command handler.
-    tovra::bridge::CommandTable commands;
+    tovra::bridge::CommandTable commands{(*context)->page_secret};
     const tovra::commands::HostServices services{
         .updater = std::make_shared<tovra::update::Updater>((*context)->update),
         .run_in_background =

@@ -18,6 +18,25 @@ std::string directive(std::string_view name, std::initializer_list<std::string_v
     return text;
 }
 
+// "http://127.0.0.1:5001" and "/maps/api/js /v3/" -> "http://127.0.0.1:5001/maps/api/js
+// http://127.0.0.1:5001/v3/". Words that are not absolute paths are left out.
+std::string sources_with_paths(std::string_view origin, std::string_view paths) {
+    std::string sources;
+    if (origin.empty()) return sources;
+    for (std::size_t start = 0; start < paths.size();) {
+        auto end = paths.find(' ', start);
+        if (end == std::string_view::npos) end = paths.size();
+        const auto path = paths.substr(start, end - start);
+        start = end + 1;
+        if (!path.starts_with('/') || path.find_first_of(";,'\"") != std::string_view::npos) {
+            continue;
+        }
+        if (!sources.empty()) sources += ' ';
+        sources.append(origin).append(path);
+    }
+    return sources;
+}
+
 }  // namespace
 
 PolicySources policy_sources_from_build(std::string_view local_cloud_url) {
@@ -40,16 +59,18 @@ PolicySources policy_sources_from_build(std::string_view local_cloud_url) {
         .geoapify_host = std::string{build::csp_geoapify_host},
         .nyc_open_data_host = std::string{build::csp_nyc_open_data_host},
         .local_cloud = build::local_profile ? std::string{local_cloud_url} : std::string{},
+        .local_script_paths = std::string{build::csp_local_script_paths},
     };
 }
 
 std::string content_security_policy(const PolicySources& s) {
     const std::string_view local = s.local_cloud;
+    const std::string local_scripts = sources_with_paths(local, s.local_script_paths);
     // Uploads and deletes of the Storage SDK are XHRs to the Firebase Storage host, so it joins
     // connect-src as well as img-src; in the local profile they go to the local cloud.
     const std::string directives[] = {
         directive("default-src", {"'self'"}),
-        directive("script-src", {"'self'", s.maps_hosts, s.stripe_script_host, local}),
+        directive("script-src", {"'self'", s.maps_hosts, s.stripe_script_host, local_scripts}),
         directive("img-src",
                   {"'self'", "data:", "blob:", s.cloud_storage_host, s.firebase_storage_host,
                    s.openfreemap_host, s.maps_hosts, s.google_wildcard_hosts, local}),

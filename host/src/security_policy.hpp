@@ -24,8 +24,12 @@ struct PolicySources {
     std::string company_api_host;
     std::string geoapify_host;
     std::string nyc_open_data_host;
-    // The local cloud (local profile only): admitted wherever the front end reaches it.
+    // The local cloud (local profile only): admitted wherever the front end reaches it...
     std::string local_cloud;
+    // ...except for scripts: it also serves user uploads, so script-src names only the paths of
+    // its stand-in scripts (space-separated, each beginning with "/"; one ending in "/" admits
+    // what lies below it, as CSP path matching goes).
+    std::string local_script_paths;
 };
 
 // The sources compiled in by the build; local_cloud is the given address in the local profile

@@ -2,6 +2,7 @@
 // minisign itself at test time, and both tools must agree on every case.
 #include "update/minisign.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -62,7 +63,7 @@ class MinisignTest : public ::testing::Test {
     bool minisign_accepts(const std::string& name) {
         return run(minisign() + " -V -p " + key(name, "pub") + " -m " + file().string()) == 0;
     }
-    tl::expected<void, std::string> verify(const std::string& name) {
+    tl::expected<std::string, std::string> verify(const std::string& name) {
         return verify_file_signature(file(), base64(read(signature())),
                                      base64(read(key(name, "pub"))));
     }
@@ -154,6 +155,53 @@ TEST_F(MinisignTest, RefusesATamperedTrustedComment) {
     replace_line(2, "trusted comment: tovra-company 9.9.9 release");
     expect_both("a", false,
                 "The update signature's trusted comment has been altered; it was not installed.");
+}
+
+TEST_F(MinisignTest, ReadsTheWholeFileFromADescriptorWhateverItsPosition) {
+    sign("a", false);
+    const int fd = ::open(file().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_GT(::lseek(fd, 5, SEEK_SET), 0);
+    auto verified =
+        verify_descriptor_signature(fd, base64(read(signature())), base64(read(key("a", "pub"))));
+    ::close(fd);
+    ASSERT_TRUE(verified) << verified.error();
+    EXPECT_EQ(*verified, "tovra-company test release");
+}
+
+TEST(ReleaseComment, NamesTheOfferedFileAndVersion) {
+    const std::string_view file = "tovra-company-0.1.13-linux-x86_64.run";
+    struct Case {
+        std::string_view comment;
+        std::string_view error;  // empty: accepted
+    };
+    for (const auto& [comment, error] : std::initializer_list<Case>{
+             {"timestamp:1765800000 file:tovra-company-0.1.13-linux-x86_64.run version:0.1.13", ""},
+             {"file:tovra-company-0.1.13-linux-x86_64.run\tversion:0.1.13", ""},
+             {"timestamp:1765800000 file:tovra-company-0.1.11-linux-x86_64.run version:0.1.11",
+              "The update's signature is for version 0.1.11, not for the offered 0.1.13; it was "
+              "not installed."},
+             {"file:tovra-company-0.1.13-linux-x86_64.run version:0.1.13-rc.1",
+              "The update's signature is for version 0.1.13-rc.1, not for the offered 0.1.13; it "
+              "was not installed."},
+             {"file:other.run version:0.1.13",
+              "The update's signature is for the file other.run, not for "
+              "tovra-company-0.1.13-linux-x86_64.run; it was not installed."},
+             {"tovra-company 0.1.13 linux-x86_64",
+              "The update's signature does not name its file and version; it was not installed."},
+             {"timestamp:1765800000 file:tovra-company-0.1.13-linux-x86_64.run hashed",
+              "The update's signature does not name its file and version; it was not installed."},
+             {"",
+              "The update's signature does not name its file and version; it was not installed."},
+         }) {
+        auto checked = check_release_comment(comment, file, "0.1.13");
+        if (error.empty()) {
+            EXPECT_TRUE(checked) << comment << ": " << checked.error();
+        } else {
+            ASSERT_FALSE(checked) << comment;
+            EXPECT_EQ(checked.error(), error);
+        }
+    }
 }
 
 TEST_F(MinisignTest, RefusesGarbageInEitherSetting) {

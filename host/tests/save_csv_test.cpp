@@ -1,5 +1,6 @@
 #include "commands/save_csv.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -58,7 +59,9 @@ TEST(SaveCsvName, CleansEveryCharacterOutsideTheSafeSet) {
 TEST(SaveCsvName, NumbersTakenNamesAndKeepsAnExtension) {
     TemporaryFolder folder;
     const auto name = [&](std::string_view cleaned) {
-        return choose_target(folder.path(), cleaned, 4242).filename().string();
+        auto created = create_free_file(folder.path(), cleaned, 4242);
+        EXPECT_TRUE(created) << cleaned;
+        return created ? created->path().filename().string() : std::string{};
     };
     struct Case {
         std::vector<std::string> existing;
@@ -76,16 +79,57 @@ TEST(SaveCsvName, NumbersTakenNamesAndKeepsAnExtension) {
              {{}, ".", "export (1).csv"},
          }) {
         for (const auto& file : existing) folder.touch(file);
-        EXPECT_EQ(name(cleaned), expected) << cleaned;
+        const auto chosen = name(cleaned);
+        EXPECT_EQ(chosen, expected) << cleaned;
         for (const auto& file : existing) fs::remove(folder.path() / file);
+        fs::remove(folder.path() / chosen);
     }
 }
 
-TEST(SaveCsvName, FallsBackToTheProcessIdWhenAllNumbersAreTaken) {
+TEST(SaveCsvName, FallsBackToTheProcessIdAndNeverReplacesEvenThatName) {
     TemporaryFolder folder;
     folder.touch("full.csv");
     for (int n = 1; n <= highest_number; ++n) folder.touch("full (" + std::to_string(n) + ").csv");
-    EXPECT_EQ(choose_target(folder.path(), "full.csv", 4242).filename(), "full-4242.csv");
+    auto saved = save_csv_into(folder.path(), "full.csv", "new");
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->filename(), fmt::format("full-{}.csv", ::getpid()));
+
+    auto again = save_csv_into(folder.path(), "full.csv", "newer");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "Unable to save CSV: File exists");
+    EXPECT_EQ(read(*saved), "new");
+}
+
+TEST(SaveCsv, ANameTakenAfterTheChoiceIsNeverReplaced) {
+    // Another program creates each name just before the host opens it, the last resort too.
+    TemporaryFolder folder;
+    std::vector<std::string> tried;
+    const ExclusiveOpen racing = [&](const fs::path& path) {
+        tried.push_back(path.filename().string());
+        if (tried.size() <= 3) {
+            std::ofstream(path) << "theirs";
+        }
+        return open_new_file(path);
+    };
+    auto saved = save_csv_into(folder.path(), "report.csv", "ours", racing);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(tried, (std::vector<std::string>{"report.csv", "report (1).csv", "report (2).csv",
+                                               "report (3).csv"}));
+    EXPECT_EQ(read(*saved), "ours");
+    for (const auto& name : {"report.csv", "report (1).csv", "report (2).csv"}) {
+        EXPECT_EQ(read(folder.path() / name), "theirs") << name;
+    }
+}
+
+TEST(SaveCsv, DownloadsReserveTheirNameByCreatingTheFile) {
+    TemporaryFolder folder;
+    auto first = reserve_download_path_in(folder.path() / "Downloads", "income report.csv");
+    auto second = reserve_download_path_in(folder.path() / "Downloads", "income report.csv");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->filename(), "income_report.csv");
+    EXPECT_EQ(second->filename(), "income_report (1).csv");
+    EXPECT_TRUE(fs::is_regular_file(*first) && fs::file_size(*first) == 0);
+    EXPECT_TRUE(fs::is_regular_file(*second));
 }
 
 TEST(SaveCsv, WritesBytesIntoAFreshFolderAndNeverOverwrites) {

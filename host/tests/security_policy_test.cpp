@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "build_settings.hpp"
 #include "host_context.hpp"
@@ -71,14 +73,36 @@ TEST(SecurityPolicy, CloudProfileNamesEverySourceByKind) {
     EXPECT_EQ(policy.size(), 8u);
 }
 
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> result;
+    std::stringstream stream(text);
+    for (std::string word; stream >> word;) result.push_back(word);
+    return result;
+}
+
 TEST(SecurityPolicy, LocalProfileAdmitsTheLocalCloudWhereThePageReachesIt) {
     auto sources = cloud_sources();
     sources.local_cloud = "http://127.0.0.1:43127";
+    sources.local_script_paths = "/maps/api/js /v3/";
     auto policy = directives(content_security_policy(sources));
-    for (auto kind :
-         {"script-src", "img-src", "style-src", "font-src", "frame-src", "connect-src"}) {
-        EXPECT_NE(policy[kind].find("http://127.0.0.1:43127"), std::string::npos) << kind;
+    for (auto kind : {"img-src", "style-src", "font-src", "frame-src", "connect-src"}) {
+        auto sources_of_kind = words(policy[kind]);
+        EXPECT_NE(
+            std::find(sources_of_kind.begin(), sources_of_kind.end(), "http://127.0.0.1:43127"),
+            sources_of_kind.end())
+            << kind;
     }
+    // Uploads come from the same origin: scripts only from the stand-in paths.
+    EXPECT_EQ(policy["script-src"],
+              "'self' https://maps.googleapis.com https://maps.gstatic.com https://js.stripe.com "
+              "http://127.0.0.1:43127/maps/api/js http://127.0.0.1:43127/v3/");
+    sources.local_script_paths = "/maps/api/js  maps/x /a;b /v3/";
+    EXPECT_EQ(directives(content_security_policy(sources))["script-src"],
+              "'self' https://maps.googleapis.com https://maps.gstatic.com https://js.stripe.com "
+              "http://127.0.0.1:43127/maps/api/js http://127.0.0.1:43127/v3/");
+    sources.local_cloud.clear();
+    EXPECT_EQ(directives(content_security_policy(sources))["script-src"],
+              "'self' https://maps.googleapis.com https://maps.gstatic.com https://js.stripe.com");
     EXPECT_EQ(policy["default-src"], "'self'");
     EXPECT_EQ(policy["worker-src"], "'self' blob:");
 }

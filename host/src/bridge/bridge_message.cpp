@@ -31,7 +31,11 @@ tl::expected<BridgeRequest, BridgeParseError> parse_bridge_request(std::string_v
         }
         args = *given;
     }
-    return BridgeRequest{*id, command->get<std::string>(), std::move(args)};
+    std::string secret;
+    if (auto given = message.find("secret"); given != message.end() && given->is_string()) {
+        secret = given->get<std::string>();
+    }
+    return BridgeRequest{*id, command->get<std::string>(), std::move(args), std::move(secret)};
 }
 
 std::string success_reply(const Json& id, const Json& result) {

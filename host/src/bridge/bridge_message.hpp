@@ -9,11 +9,12 @@ namespace tovra::bridge {
 
 using Json = nlohmann::json;
 
-// A page's call: JSON text {"id", "command", "args"}.
+// A page's call: JSON text {"id", "command", "args", "secret"}.
 struct BridgeRequest {
     Json id;  // number or text, echoed in the answer
     std::string command;
-    Json args;  // always an object ({} when the page sent none)
+    Json args;           // always an object ({} when the page sent none)
+    std::string secret;  // the page secret it was sent with ("" when none)
 };
 
 struct BridgeParseError {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "bridge/host_script.hpp"
+#include "bridge/page_secret.hpp"
 
 namespace tovra::bridge {
 
@@ -35,6 +36,8 @@ void Call::emit(const Json& event) {
     transport_->evaluate_in_page(event_delivery_script(channel->get<std::int64_t>(), event));
 }
 
+CommandTable::CommandTable(std::string page_secret) : page_secret_(std::move(page_secret)) {}
+
 void CommandTable::add(std::string name, Handler handler) {
     handlers_.insert_or_assign(std::move(name), std::move(handler));
 }
@@ -48,6 +51,10 @@ void CommandTable::dispatch(std::string_view message_text,
     auto request = parse_bridge_request(message_text);
     if (!request) {
         transport->send_reply(failure_reply(request.error().id, request.error().message));
+        return;
+    }
+    if (!page_secret_matches(request->secret, page_secret_)) {
+        transport->send_reply(failure_reply(request->id, refused_sender_message));
         return;
     }
     auto handler = handlers_.find(request->command);

@@ -53,13 +53,18 @@ using Handler = std::function<void(std::shared_ptr<Call>)>;
 // Named handlers. Register at start on the main thread; dispatch on the main thread.
 class CommandTable {
   public:
+    // page_secret: what every message must carry (see bridge/page_secret.hpp).
+    explicit CommandTable(std::string page_secret);
+
     void add(std::string name, Handler handler);
     bool contains(std::string_view name) const;
-    // Parses one message and hands it to its handler; malformed messages and unknown names are
-    // answered with an error. A handler's exception becomes its call's error.
+    // Parses one message and hands it to its handler; malformed messages, messages without the
+    // page secret and unknown names are answered with an error. A handler's exception becomes
+    // its call's error.
     void dispatch(std::string_view message_text, std::shared_ptr<ReplyTransport> transport) const;
 
   private:
+    std::string page_secret_;
     std::map<std::string, Handler, std::less<>> handlers_;
 };
 

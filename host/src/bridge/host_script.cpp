@@ -6,12 +6,18 @@ namespace tovra::bridge {
 namespace {
 
 // Kept as one raw string so the page-side half of the bridge reads as the JavaScript it is.
-// Placeholders: {version}, {local_cloud} (JSON literals), {handler}.
+// Placeholders: {version}, {local_cloud}, {secret} (JSON literals), {handler}.
+// The secret lives only in this closure. The functions the call path needs are taken before any
+// page script runs, so a page that replaces JSON.stringify or postMessage later never sees it.
 constexpr std::string_view presence_template = R"JS((() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers &&
     window.webkit.messageHandlers[{handler}];
   if (!handler) return;
+  const secret = {secret};
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const post = handler.postMessage.bind(handler);
   const channels = new Map();
   let nextChannel = 1;
   let nextCall = 1;
@@ -23,12 +29,12 @@ constexpr std::string_view presence_template = R"JS((() => {
   };
   const invoke = (command, args) => {
     const id = nextCall++;
-    const request = JSON.stringify({ id, command, args: args === undefined ? {} : args });
+    const request = stringify({ id, command, args: args === undefined ? {} : args, secret });
     const channel = args && typeof args.channel === 'number' ? args.channel : undefined;
     const finish = () => { if (channel !== undefined) channels.delete(channel); };
-    return handler.postMessage(request).then((text) => {
+    return post(request).then((text) => {
       finish();
-      const reply = JSON.parse(text);
+      const reply = parse(text);
       if (reply.ok) return reply.result;
       throw new Error(reply.error);
     }, (error) => {
@@ -58,11 +64,13 @@ void replace_placeholder(std::string& text, std::string_view placeholder, std::s
 
 }  // namespace
 
-std::string host_presence_script(std::string_view version, std::string_view local_cloud) {
+std::string host_presence_script(std::string_view version, std::string_view local_cloud,
+                                 std::string_view page_secret) {
     const Json local = local_cloud.empty() ? Json(nullptr) : Json(std::string{local_cloud});
     std::string script{presence_template};
     replace_placeholder(script, "{version}", Json(std::string{version}).dump());
     replace_placeholder(script, "{local_cloud}", local.dump());
+    replace_placeholder(script, "{secret}", Json(std::string{page_secret}).dump());
     replace_placeholder(script, "{handler}", Json(std::string{message_handler_name}).dump());
     return script;
 }

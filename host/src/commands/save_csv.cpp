@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "commands/downloads_folder.hpp"
 
@@ -28,11 +28,6 @@ std::size_t sequence_length(unsigned char lead) {
 
 bool is_continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
-}
-
-bool entry_exists(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 std::string system_error_text(int error) {
@@ -77,20 +72,48 @@ NameParts split_file_name(std::string_view cleaned) {
             std::string{extension.empty() ? default_extension : extension}};
 }
 
-std::filesystem::path choose_target(const std::filesystem::path& folder, std::string_view cleaned,
-                                    long process_id) {
-    auto candidate = folder / std::string{cleaned};
-    if (!entry_exists(candidate)) return candidate;
+std::string candidate_name(std::string_view cleaned, int attempt, long process_id) {
+    if (attempt == 0) return std::string{cleaned};
     auto parts = split_file_name(cleaned);
-    for (int n = 1; n <= highest_number; ++n) {
-        candidate = folder / fmt::format("{} ({}).{}", parts.stem, n, parts.extension);
-        if (!entry_exists(candidate)) return candidate;
+    if (attempt <= highest_number) {
+        return fmt::format("{} ({}).{}", parts.stem, attempt, parts.extension);
     }
-    return folder / fmt::format("{}-{}.{}", parts.stem, process_id, parts.extension);
+    return fmt::format("{}-{}.{}", parts.stem, process_id, parts.extension);
 }
 
-tl::expected<std::filesystem::path, std::string> free_path_in(const std::filesystem::path& folder,
-                                                              std::string_view suggested) {
+int open_new_file(const std::filesystem::path& path) {
+    // O_NOFOLLOW: a link planted under the name must not redirect the write elsewhere (O_EXCL
+    // already refuses one; this says so for the reader).
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+CreatedFile::CreatedFile(CreatedFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+CreatedFile::~CreatedFile() {
+    close();
+}
+
+int CreatedFile::close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? 0 : errno;
+}
+
+tl::expected<CreatedFile, int> create_free_file(const std::filesystem::path& folder,
+                                                std::string_view cleaned, long process_id,
+                                                const ExclusiveOpen& open) {
+    for (int attempt = 0; attempt <= highest_number + 1; ++attempt) {
+        auto path = folder / candidate_name(cleaned, attempt, process_id);
+        const int fd = open(path);
+        if (fd >= 0) return CreatedFile{std::move(path), fd};
+        // "." and ".." exist as folders: EISDIR on some systems, EEXIST on others.
+        if (errno != EEXIST && errno != EISDIR) return tl::make_unexpected(errno);
+    }
+    return tl::make_unexpected(EEXIST);
+}
+
+tl::expected<void, std::string> prepare_folder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return tl::make_unexpected("Unable to prepare Downloads: " + error.message());
@@ -98,27 +121,43 @@ tl::expected<std::filesystem::path, std::string> free_path_in(const std::filesys
         return tl::make_unexpected(
             fmt::format("Unable to prepare Downloads: {} is not a folder", folder.string()));
     }
-    return choose_target(folder, clean_file_name(suggested), ::getpid());
+    return {};
 }
 
-tl::expected<std::filesystem::path, std::string> free_download_path(std::string_view suggested) {
-    return locate_downloads().and_then(
-        [&](const std::filesystem::path& folder) { return free_path_in(folder, suggested); });
+tl::expected<std::filesystem::path, std::string> reserve_download_path_in(
+    const std::filesystem::path& folder, std::string_view suggested) {
+    if (auto prepared = prepare_folder(folder); !prepared) {
+        return tl::make_unexpected(prepared.error());
+    }
+    auto created = create_free_file(folder, clean_file_name(suggested), ::getpid());
+    if (!created) {
+        return tl::make_unexpected("Unable to save the download: " +
+                                   system_error_text(created.error()));
+    }
+    return created->path();
+}
+
+tl::expected<std::filesystem::path, std::string> reserve_download_path(std::string_view suggested) {
+    return locate_downloads().and_then([&](const std::filesystem::path& folder) {
+        return reserve_download_path_in(folder, suggested);
+    });
 }
 
 tl::expected<std::filesystem::path, std::string> save_csv_into(const std::filesystem::path& folder,
                                                                std::string_view suggested,
-                                                               std::string_view contents) {
-    auto chosen = free_path_in(folder, suggested);
-    if (!chosen) return chosen;
-    const auto& target = *chosen;
-    // O_NOFOLLOW: a link planted under the chosen name must not redirect the write elsewhere.
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return tl::make_unexpected("Unable to save CSV: " + system_error_text(errno));
+                                                               std::string_view contents,
+                                                               const ExclusiveOpen& open) {
+    if (auto prepared = prepare_folder(folder); !prepared) {
+        return tl::make_unexpected(prepared.error());
+    }
+    auto created = create_free_file(folder, clean_file_name(suggested), ::getpid(), open);
+    if (!created) {
+        return tl::make_unexpected("Unable to save CSV: " + system_error_text(created.error()));
+    }
     std::size_t written = 0;
     int failure = 0;
     while (written < contents.size()) {
-        auto n = ::write(fd, contents.data() + written, contents.size() - written);
+        auto n = ::write(created->fd(), contents.data() + written, contents.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
             failure = errno;
@@ -126,13 +165,13 @@ tl::expected<std::filesystem::path, std::string> save_csv_into(const std::filesy
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (const int closed = created->close(); failure == 0) failure = closed;
     if (failure != 0) {
-        // A half-written file would look like a complete export; remove it.
-        ::unlink(target.c_str());
+        // A half-written file would look like a complete export; remove it (it is ours).
+        ::unlink(created->path().c_str());
         return tl::make_unexpected("Unable to save CSV: " + system_error_text(failure));
     }
-    return target;
+    return created->path();
 }
 
 tl::expected<std::filesystem::path, std::string> save_csv(std::string_view suggested,

@@ -13,12 +13,13 @@
 
 #include "assets/asset_resolver.hpp"
 #include "bridge/command_table.hpp"
+#include "navigation_policy.hpp"
 
 namespace tovra::platform {
 
 enum class Automation { Off, On };
 
-inline constexpr std::string_view app_origin = "app://localhost";
+using tovra::app_origin;
 
 struct WindowSettings {
     std::string label;  // "main"
@@ -45,7 +46,8 @@ class WindowDelegate {
     // A bridge message from a page on the app origin; answered through the transport.
     virtual void handle_message(std::string_view text,
                                 std::shared_ptr<bridge::ReplyTransport> transport) = 0;
-    // Where a download the page started is saved (never an existing file).
+    // Where a download the page started is saved: a new, empty file that reserves the name
+    // (never an existing file); the download replaces it.
     virtual tl::expected<std::filesystem::path, std::string> download_destination(
         std::string_view suggested_name) = 0;
 };

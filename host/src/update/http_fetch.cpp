@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace tovra::update {
@@ -20,9 +22,6 @@ struct HeaderListDeleter {
 };
 struct CurlTextDeleter {
     void operator()(char* text) const { curl_free(text); }
-};
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
@@ -142,22 +141,21 @@ tl::expected<std::string, std::string> fetch_text(const std::string& url,
 }
 
 tl::expected<void, std::string> download_file(const std::string& url, const RequestHeaders& headers,
-                                              const std::filesystem::path& target,
+                                              int fd, const DownloadLimits& limits,
                                               const DownloadObserver& observer) {
     auto list = header_list(headers);
     if (!list) return tl::make_unexpected(list.error());
     auto handle = open_request(url, list->get());
     if (!handle) return tl::make_unexpected(handle.error());
-    std::unique_ptr<std::FILE, FileCloser> file{std::fopen(target.c_str(), "wb")};
-    if (!file) {
-        return tl::make_unexpected(
-            fmt::format("Unable to store the update in {}.", target.parent_path().string()));
-    }
 
     struct Sink {
         CURL* handle;
-        std::FILE* file;
+        int fd;
+        std::uint64_t max_bytes;
         const DownloadObserver* observer;
+        std::uint64_t received = 0;
+        bool too_large = false;
+        bool unwritable = false;
         bool started = false;
         void start() {
             if (started) return;
@@ -169,12 +167,31 @@ tl::expected<void, std::string> download_file(const std::string& url, const Requ
                                               : std::nullopt);
             }
         }
-    } sink{handle->get(), file.get(), &observer};
+        bool write_all(const char* data, std::size_t length) {
+            while (length > 0) {
+                const ssize_t n = ::write(fd, data, length);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return false;
+                data += n;
+                length -= static_cast<std::size_t>(n);
+            }
+            return true;
+        }
+    } sink{handle->get(), fd, limits.max_bytes, &observer};
     auto write = +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
         auto* s = static_cast<Sink*>(user);
         s->start();
         const std::size_t length = size * count;
-        if (std::fwrite(data, 1, length, s->file) != length) return 0;
+        // A server that names no length (or the wrong one) is held to the limit as it sends.
+        if (s->received + length > s->max_bytes) {
+            s->too_large = true;
+            return 0;
+        }
+        if (!s->write_all(data, length)) {
+            s->unwritable = true;
+            return 0;
+        }
+        s->received += length;
         if (s->observer->progress) s->observer->progress(length);
         return length;
     };
@@ -182,16 +199,46 @@ tl::expected<void, std::string> download_file(const std::string& url, const Requ
     curl_easy_setopt(handle->get(), CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(handle->get(), CURLOPT_WRITEFUNCTION, write);
     curl_easy_setopt(handle->get(), CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(handle->get(), CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(limits.max_bytes));
+    curl_easy_setopt(handle->get(), CURLOPT_TIMEOUT_MS, static_cast<long>(limits.max_time.count()));
     CURLcode code = curl_easy_perform(handle->get());
+    if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+        return tl::make_unexpected(fmt::format(
+            "The update is larger than {} bytes; it was not downloaded.", limits.max_bytes));
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        return tl::make_unexpected(
+            fmt::format("The update download did not finish within {:g} seconds; it was stopped.",
+                        static_cast<double>(limits.max_time.count()) / 1000.0));
+    }
+    if (sink.unwritable) {
+        return tl::make_unexpected(
+            fmt::format("Unable to store the update: {}", std::strerror(errno)));
+    }
     if (code != CURLE_OK) {
         return tl::make_unexpected(fmt::format("Unable to download the update: {}",
                                                transfer_error(handle->get(), code, detail)));
     }
     sink.start();  // an empty installer still announces its start
-    if (std::fflush(file.get()) != 0) {
-        return tl::make_unexpected(std::string{"Unable to store the update: the disk refused it."});
-    }
     return {};
+}
+
+tl::expected<std::string, std::string> file_name_of_address(std::string_view url) {
+    std::unique_ptr<CURLU, CurlUrlDeleter> parsed{curl_url()};
+    const std::string text{url};
+    char* path_text = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_PATH, &path_text, CURLU_URLDECODE) != CURLUE_OK) {
+        return tl::make_unexpected(fmt::format("\"{}\" is not a valid update address.", url));
+    }
+    std::unique_ptr<char, CurlTextDeleter> path{path_text};
+    const std::string_view whole{path.get()};
+    auto name = whole.substr(whole.rfind('/') + 1);
+    if (name.empty()) {
+        return tl::make_unexpected(fmt::format("The update address {} names no file.", url));
+    }
+    return std::string{name};
 }
 
 }  // namespace tovra::update

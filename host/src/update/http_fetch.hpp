@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,9 +30,18 @@ struct DownloadObserver {
     std::function<void(std::size_t chunk_length)> progress;
 };
 
-// Blocking download into target (created or replaced). Worker thread.
+// What one download may take: beyond either limit it is stopped and refused.
+struct DownloadLimits {
+    std::uint64_t max_bytes = 0;
+    std::chrono::milliseconds max_time{0};
+};
+
+// Blocking download, written to the open file descriptor fd (which stays open). Worker thread.
 tl::expected<void, std::string> download_file(const std::string& url, const RequestHeaders& headers,
-                                              const std::filesystem::path& target,
+                                              int fd, const DownloadLimits& limits,
                                               const DownloadObserver& observer);
+
+// The last segment of an address's path, decoded ("a/b/setup%201.run?x" -> "setup 1.run").
+tl::expected<std::string, std::string> file_name_of_address(std::string_view url);
 
 }  // namespace tovra::update

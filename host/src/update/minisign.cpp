@@ -1,10 +1,14 @@
 #include "update/minisign.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tovra::update {
@@ -120,9 +124,8 @@ tl::expected<MinisignSignature, std::string> parse_signature_file(std::string_vi
     return signature;
 }
 
-tl::expected<void, std::string> verify_file_signature(const std::filesystem::path& file,
-                                                      std::string_view signature_base64,
-                                                      std::string_view public_key_base64) {
+tl::expected<std::string, std::string> verify_descriptor_signature(
+    int fd, std::string_view signature_base64, std::string_view public_key_base64) {
     if (!sodium_ready()) return tl::make_unexpected(std::string{"libsodium could not start."});
     auto key_text = decode_base64(public_key_base64);
     if (!key_text) {
@@ -144,26 +147,36 @@ tl::expected<void, std::string> verify_file_signature(const std::filesystem::pat
                         key_id_text(signature->key_id), key_id_text(key->key_id)));
     }
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return tl::make_unexpected(fmt::format("Unable to read the download {}.", file.string()));
+    // Read with pread from offset 0: whatever the descriptor's position, the whole file counts.
+    const auto unreadable = [] {
+        return tl::make_unexpected(
+            fmt::format("Unable to read the downloaded update: {}", std::strerror(errno)));
+    };
     std::string message;
-    if (signature->algorithm == SignatureAlgorithm::Ed25519Prehashed) {
-        crypto_generichash_state state;
-        crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-        std::vector<char> buffer(1 << 16);
-        while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
-            crypto_generichash_update(&state, reinterpret_cast<unsigned char*>(buffer.data()),
-                                      static_cast<unsigned long long>(in.gcount()));
+    std::vector<unsigned char> buffer(1 << 16);
+    crypto_generichash_state state;
+    const bool prehashed = signature->algorithm == SignatureAlgorithm::Ed25519Prehashed;
+    if (prehashed) crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return unreadable();
         }
+        if (n == 0) break;
+        offset += n;
+        if (prehashed) {
+            crypto_generichash_update(&state, buffer.data(), static_cast<unsigned long long>(n));
+        } else {
+            message.append(reinterpret_cast<const char*>(buffer.data()),
+                           static_cast<std::size_t>(n));
+        }
+    }
+    if (prehashed) {
         message.resize(crypto_generichash_BYTES_MAX);
         crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(message.data()),
                                  message.size());
-    } else {
-        message.assign(std::istreambuf_iterator<char>(in), {});
     }
-    if (in.bad())
-        return tl::make_unexpected(fmt::format("Unable to read the download {}.", file.string()));
 
     if (crypto_sign_verify_detached(signature->signature.data(),
                                     reinterpret_cast<const unsigned char*>(message.data()),
@@ -178,6 +191,49 @@ tl::expected<void, std::string> verify_file_signature(const std::filesystem::pat
                                     global_message.size(), key->key.data()) != 0) {
         return tl::make_unexpected(std::string{
             "The update signature's trusted comment has been altered; it was not installed."});
+    }
+    return signature->trusted_comment;
+}
+
+tl::expected<std::string, std::string> verify_file_signature(const std::filesystem::path& file,
+                                                             std::string_view signature_base64,
+                                                             std::string_view public_key_base64) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return tl::make_unexpected(fmt::format("Unable to read the download {}.", file.string()));
+    }
+    auto verified = verify_descriptor_signature(fd, signature_base64, public_key_base64);
+    ::close(fd);
+    return verified;
+}
+
+tl::expected<void, std::string> check_release_comment(std::string_view trusted_comment,
+                                                      std::string_view file_name,
+                                                      std::string_view version) {
+    std::optional<std::string_view> signed_file, signed_version;
+    std::size_t start = 0;
+    while (start < trusted_comment.size()) {
+        auto end = trusted_comment.find_first_of(" \t", start);
+        if (end == std::string_view::npos) end = trusted_comment.size();
+        const auto word = trusted_comment.substr(start, end - start);
+        if (word.starts_with("file:")) signed_file = word.substr(5);
+        if (word.starts_with("version:")) signed_version = word.substr(8);
+        start = end + 1;
+    }
+    if (!signed_file || !signed_version) {
+        return tl::make_unexpected(std::string{
+            "The update's signature does not name its file and version; it was not installed."});
+    }
+    if (*signed_version != version) {
+        return tl::make_unexpected(
+            fmt::format("The update's signature is for version {}, not for the offered {}; it "
+                        "was not installed.",
+                        *signed_version, version));
+    }
+    if (*signed_file != file_name) {
+        return tl::make_unexpected(fmt::format(
+            "The update's signature is for the file {}, not for {}; it was not installed.",
+            *signed_file, file_name));
     }
     return {};
 }

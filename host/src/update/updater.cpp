@@ -1,6 +1,12 @@
 #include "update/updater.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "update/installer.hpp"
 #include "update/minisign.hpp"
@@ -41,6 +47,9 @@ tl::expected<void, std::string> Updater::download_and_install(std::int64_t handl
         }
         offer = found->second;
     }
+    auto file_name = file_name_of_address(offer.release.url);
+    if (!file_name) return tl::make_unexpected(file_name.error());
+
     std::error_code error;
     std::filesystem::create_directories(settings_.download_folder, error);
     if (error) {
@@ -50,33 +59,53 @@ tl::expected<void, std::string> Updater::download_and_install(std::int64_t handl
     }
     std::filesystem::permissions(settings_.download_folder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, error);
-    const auto installer =
-        settings_.download_folder / fmt::format("tovra-company-update-{}.run", handle);
-    // Whatever happens below, the downloaded file does not outlive this call.
+    // A fresh folder only this user can enter: nobody can put another file under the name.
+    std::string pattern = (settings_.download_folder / "install-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return tl::make_unexpected(fmt::format("Unable to prepare {} for the update: {}",
+                                               settings_.download_folder.string(),
+                                               std::strerror(errno)));
+    }
+    // Whatever happens below, the download does not outlive this call.
     struct RemoveOnExit {
         std::filesystem::path path;
         ~RemoveOnExit() {
             std::error_code ignored;
-            std::filesystem::remove(path, ignored);
+            std::filesystem::remove_all(path, ignored);
         }
-    } remove_download{installer};
+    } remove_download{pattern};
+    const auto installer = std::filesystem::path{pattern} / "installer.run";
 
-    if (auto downloaded = download_file(offer.release.url, headers, installer, observer);
-        !downloaded) {
-        return downloaded;
+    const int written =
+        ::open(installer.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (written < 0) {
+        return tl::make_unexpected(
+            fmt::format("Unable to store the update in {}: {}", pattern, std::strerror(errno)));
     }
-    if (auto verified =
-            verify_file_signature(installer, offer.release.signature, settings_.public_key);
-        !verified) {
-        return tl::make_unexpected("The update was refused: " + verified.error());
+    auto downloaded =
+        download_file(offer.release.url, headers, written, settings_.limits, observer);
+    if (::close(written) != 0 && downloaded) {
+        downloaded = tl::make_unexpected(
+            fmt::format("Unable to store the update: {}", std::strerror(errno)));
     }
-    std::filesystem::permissions(installer, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, error);
-    if (error) {
-        return tl::make_unexpected("Unable to make the update installer executable: " +
-                                   error.message());
+    if (!downloaded) return downloaded;
+
+    // From here on the installer is this descriptor: verified through it and run from it.
+    const int fd = ::open(installer.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return tl::make_unexpected(
+            fmt::format("Unable to read the downloaded update: {}", std::strerror(errno)));
     }
-    return run_installer(installer, {"--passive"});
+    struct CloseOnExit {
+        int fd;
+        ~CloseOnExit() { ::close(fd); }
+    } close_installer{fd};
+    auto comment = verify_descriptor_signature(fd, offer.release.signature, settings_.public_key);
+    if (!comment) return tl::make_unexpected("The update was refused: " + comment.error());
+    if (auto bound = check_release_comment(*comment, *file_name, offer.version); !bound) {
+        return tl::make_unexpected("The update was refused: " + bound.error());
+    }
+    return run_installer(fd, *file_name, {"--passive"});
 }
 
 bool Updater::release(std::int64_t handle) {

@@ -19,6 +19,9 @@ struct UpdateSettings {
     std::string platform_key;
     std::string current_version;
     std::filesystem::path download_folder;  // where installers wait for verification
+    // An installer is the host with its front end, a few MiB; anything far larger or slower is
+    // not a release.
+    DownloadLimits limits{.max_bytes = 256ull << 20, .max_time = std::chrono::minutes{30}};
 };
 
 struct OfferedUpdate {
@@ -35,8 +38,10 @@ class Updater {
     // Fetches the manifest; an offer (with a fresh handle) when a strictly newer release exists.
     tl::expected<std::optional<OfferedUpdate>, std::string> check(const RequestHeaders& headers);
 
-    // Download, verify the signature, run the installer with --passive. The download is deleted
-    // afterwards, and at once when the signature is refused.
+    // Download into a private folder of its own, verify the signature and that its trusted
+    // comment names the offered file and version, and run the installer with --passive from the
+    // descriptor that was verified. The download is deleted afterwards, and at once when it is
+    // refused.
     tl::expected<void, std::string> download_and_install(std::int64_t handle,
                                                          const RequestHeaders& headers,
                                                          const DownloadObserver& observer);

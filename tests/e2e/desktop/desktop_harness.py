@@ -83,6 +83,16 @@ class Session:
                  (error) => done({ok: false, error: error.message, isError: error instanceof Error}));""",
             command, args if args is not None else {})
 
+    def find(self, css):
+        """The first element matching a CSS selector (a W3C element reference)."""
+        return self._request("POST", f"/session/{self.id}/element",
+                             {"using": "css selector", "value": css})
+
+    def click(self, element):
+        """A real click through the automation (it counts as a user gesture)."""
+        element_id = next(iter(element.values()))
+        return self._request("POST", f"/session/{self.id}/element/{element_id}/click", {})
+
     def screenshot(self, path):
         import base64
         png = self._request("GET", f"/session/{self.id}/screenshot")

@@ -30,8 +30,10 @@ port = free_port()
 base_url = f"http://127.0.0.1:{port}"
 
 
-def write_release(name, tamper):
-    """Writes a signed installer and its manifest; tamper alters the installer after signing."""
+def write_release(name, tamper, signed_version="0.1.13"):
+    """Writes a signed installer and its manifest; tamper alters the installer after signing.
+
+    The trusted comment names the file and signed_version, as `make release` writes it."""
     installer = os.path.join(feed, f"{name}.run")
     with open(installer, "w") as script:
         # Large enough for several progress chunks.
@@ -39,7 +41,8 @@ def write_release(name, tamper):
         script.write(f'printf "%s\\n" "$*" > "{marker}"\n')
     os.chmod(installer, 0o755)
     subprocess.run(["minisign", "-S", "-s", TEST_KEY, "-m", installer,
-                    "-t", f"tovra-company 0.1.13 {name}"], check=True, capture_output=True)
+                    "-t", f"timestamp:1765800000 file:{name}.run version:{signed_version}"],
+                   check=True, capture_output=True)
     if tamper:
         with open(installer, "a") as script:
             script.write(f'echo tampered > "{marker}"\n')
@@ -91,6 +94,17 @@ def test_a_tampered_installer_is_refused_and_nothing_runs():
     assert updates_folder() == [], updates_folder()
 
 
+def test_a_genuine_installer_offered_under_another_version_is_refused():
+    # Signed for 0.1.11, offered by the manifest as 0.1.13: a replay of an older release.
+    write_release("replayed", tamper=False, signed_version="0.1.11")
+    outcome = install(app.session)
+    assert outcome["ok"] is False, outcome
+    assert outcome["error"] == ("The update was refused: The update's signature is for version "
+                                "0.1.11, not for the offered 0.1.13; it was not installed."), outcome
+    assert not os.path.exists(marker), "the replayed installer ran"
+    assert updates_folder() == [], updates_folder()
+
+
 def test_a_signed_update_is_downloaded_verified_installed_and_restarts_the_host():
     size = write_release("good", tamper=False)
     outcome = install(app.session)
@@ -132,6 +146,7 @@ try:
         status = run_cases([
             test_a_manifest_for_the_running_version_offers_nothing,
             test_a_tampered_installer_is_refused_and_nothing_runs,
+            test_a_genuine_installer_offered_under_another_version_is_refused,
             test_a_signed_update_is_downloaded_verified_installed_and_restarts_the_host,
         ])
         if status:

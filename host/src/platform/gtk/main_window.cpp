@@ -1,8 +1,11 @@
 // GTK 3 + WebKitGTK 4.1 backend of platform/window.hpp.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -32,19 +35,161 @@ struct BytesUnref {
     void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
 
-bool starts_with(const char* text, std::string_view prefix) {
-    return text != nullptr && std::string_view{text}.starts_with(prefix);
-}
-
-// Exactly the app origin: "app://localhost/..." (not "app://localhost.example/").
 bool is_app_uri(const char* uri) {
-    return starts_with(uri, std::string{app_origin} + "/") ||
-           (uri && std::string_view{uri} == app_origin);
+    return uri != nullptr && is_app_address(uri);
 }
 
-bool is_web_uri(const char* uri) {
-    return starts_with(uri, "https://") || starts_with(uri, "http://");
+std::string_view text_or_none(const char* text) {
+    return text != nullptr ? std::string_view{text} : std::string_view{"(none)"};
 }
+
+void open_in_system_browser(GtkWindow* window, const char* uri) {
+    GError* error = nullptr;
+    if (!gtk_show_uri_on_window(window, uri, GDK_CURRENT_TIME, &error)) {
+        g_warning("[navigation] unable to open %s in the system browser: %s", uri,
+                  error ? error->message : "unknown error");
+        g_clear_error(&error);
+    }
+}
+
+// Refuses (or downloads) the main frame's document unless the check admits it.
+template <typename Check>
+gboolean decide_main_frame_response(WebKitPolicyDecision* decision, Check admits) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const bool supported = webkit_response_policy_decision_is_mime_type_supported(response);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        if (supported) return FALSE;
+        webkit_policy_decision_download(decision);
+        return TRUE;
+    }
+    const char* uri =
+        webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+    switch (admits(std::string_view{uri ? uri : ""}, supported)) {
+        case Navigation::Allow:
+            return FALSE;
+        case Navigation::Download:
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        default:
+            g_message("[navigation] refused %s in the main frame", uri ? uri : "(none)");
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+    }
+}
+
+void suppress_context_menu(WebKitWebView* view) {
+    g_signal_connect(
+        view, "context-menu",
+        G_CALLBACK(+[](WebKitWebView*, gpointer, GdkEvent*, gpointer, gpointer) { return TRUE; }),
+        nullptr);
+}
+
+// A second window of the host showing one app document (the agreement PDF, for example) and
+// nothing else: no bridge, no presence object, no navigation away. Owns itself; it is freed
+// when its window is destroyed.
+class DocumentWindow {
+  public:
+    static void open(WebKitWebContext* context, const WindowSettings& settings, const char* uri) {
+        auto* self = new DocumentWindow(uri);
+        GObjectPtr<WebKitUserContentManager> content{webkit_user_content_manager_new()};
+        self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                   "user-content-manager", content.get(), nullptr));
+        auto* web_settings = webkit_web_view_get_settings(self->view_);
+        webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+        webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+        suppress_context_menu(self->view_);
+        g_signal_connect(self->view_, "decide-policy",
+                         G_CALLBACK(&DocumentWindow::on_decide_policy), self);
+        g_signal_connect(
+            self->view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                gtk_widget_destroy(GTK_WIDGET(static_cast<DocumentWindow*>(data)->window_));
+            }),
+            self);
+        g_signal_connect(self->view_, "load-changed", G_CALLBACK(&DocumentWindow::on_load_changed),
+                         self);
+        g_signal_connect(self->view_, "notify::title",
+                         G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer data) {
+                             const char* title = webkit_web_view_get_title(view);
+                             if (title != nullptr && *title != '\0') {
+                                 gtk_window_set_title(static_cast<DocumentWindow*>(data)->window_,
+                                                      title);
+                             }
+                         }),
+                         self);
+
+        self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        gtk_window_set_title(self->window_, settings.title.c_str());
+        gtk_window_set_default_size(self->window_, settings.min_width, settings.height);
+        gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
+        g_signal_connect(self->window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                             delete static_cast<DocumentWindow*>(data);
+                         }),
+                         self);
+        std::printf("[host] document window opened for %s\n", uri);
+        std::fflush(stdout);
+        webkit_web_view_load_uri(self->view_, uri);
+        gtk_widget_show_all(GTK_WIDGET(self->window_));
+    }
+
+  private:
+    explicit DocumentWindow(std::string uri) : uri_(std::move(uri)) {}
+
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<DocumentWindow*>(data);
+        const char* uri = webkit_web_view_get_uri(view);
+        // A document that never passed the response check (about:blank) closes the window.
+        if (event == WEBKIT_LOAD_COMMITTED &&
+            document_window_response(self->uri_, text_or_none(uri), true) != Navigation::Allow) {
+            g_message("[navigation] refused %s in a document window",
+                      std::string{text_or_none(uri)}.c_str());
+            // Not from inside the view's own signal: once it has returned.
+            g_idle_add(
+                +[](gpointer window) {
+                    gtk_widget_destroy(GTK_WIDGET(window));
+                    g_object_unref(window);
+                    return G_SOURCE_REMOVE;
+                },
+                g_object_ref(self->window_));
+            return;
+        }
+        if (event == WEBKIT_LOAD_FINISHED) {
+            std::printf("[host] document window loaded %s\n", uri);
+            std::fflush(stdout);
+        }
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+        auto* self = static_cast<DocumentWindow*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            return decide_main_frame_response(
+                decision, [self](std::string_view uri, bool supported) {
+                    return document_window_response(self->uri_, uri, supported);
+                });
+        }
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string_view address{uri ? uri : ""};
+        const auto verdict =
+            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+                ? (is_web_address(address) ? Navigation::OpenInSystemBrowser : Navigation::Refuse)
+                : document_window_action(self->uri_, address);
+        if (verdict == Navigation::Allow) return FALSE;
+        if (verdict == Navigation::OpenInSystemBrowser &&
+            webkit_navigation_action_is_user_gesture(action)) {
+            open_in_system_browser(self->window_, uri);
+        } else {
+            g_message("[navigation] refused %s in a document window", uri ? uri : "(none)");
+        }
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    std::string uri_;
+    WebKitWebView* view_ = nullptr;  // owned by window_
+    GtkWindow* window_ = nullptr;
+};
 
 // Answers one bridge call. The reply object and the view are only touched on the main thread.
 class GtkReplyTransport final : public bridge::ReplyTransport {
@@ -154,12 +299,7 @@ class MainWindow {
         g_signal_connect(view_, "load-changed", G_CALLBACK(&MainWindow::on_load_changed), this);
         g_signal_connect(view_, "web-process-terminated",
                          G_CALLBACK(&MainWindow::on_web_process_terminated), this);
-        if (!developer) {
-            g_signal_connect(view_, "context-menu",
-                             G_CALLBACK(+[](WebKitWebView*, gpointer, GdkEvent*, gpointer,
-                                            gpointer) { return TRUE; }),
-                             nullptr);
-        }
+        if (!developer) suppress_context_menu(view_);
 
         window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
         gtk_widget_set_name(GTK_WIDGET(window_), settings_.label.c_str());
@@ -226,52 +366,39 @@ class MainWindow {
         return TRUE;
     }
 
-    bool is_permitted_frame(const char* uri) const {
-        if (starts_with(uri, "about:blank") || starts_with(uri, "about:srcdoc") ||
-            starts_with(uri, "data:") || starts_with(uri, "blob:app://localhost/")) {
-            return true;
-        }
-        for (const auto& origin : settings_.frame_origins) {
-            if (starts_with(uri, origin + "/") || (uri && origin == uri)) return true;
-        }
-        return false;
-    }
-
-    static void open_in_system_browser(GtkWindow* window, const char* uri) {
-        GError* error = nullptr;
-        if (!gtk_show_uri_on_window(window, uri, GDK_CURRENT_TIME, &error)) {
-            g_warning("[navigation] unable to open %s in the system browser: %s", uri,
-                      error ? error->message : "unknown error");
-            g_clear_error(&error);
-        }
-    }
-
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
         auto* self = static_cast<MainWindow*>(data);
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
-                webkit_policy_decision_download(decision);
-                return TRUE;
-            }
-            return FALSE;
+            return decide_main_frame_response(decision, main_frame_response);
         }
         auto* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-            // target=_blank and window.open: web addresses open in the system browser.
-            if (is_web_uri(uri)) open_in_system_browser(self->window_, uri);
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
-        if (is_app_uri(uri) || self->is_permitted_frame(uri)) return FALSE;
-        if (is_web_uri(uri) && webkit_navigation_action_get_navigation_type(action) ==
-                                   WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-            open_in_system_browser(self->window_, uri);
-        } else {
-            g_message("[navigation] refused %s", uri ? uri : "(none)");
+        const std::string_view address{uri ? uri : ""};
+        const auto verdict =
+            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+                ? new_window_action(address)
+                : navigation_action(address,
+                                    webkit_navigation_action_get_navigation_type(action) ==
+                                        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+                                    self->settings_.frame_origins);
+        switch (verdict) {
+            case Navigation::Allow:
+                return FALSE;
+            case Navigation::OpenInSystemBrowser:
+                if (webkit_navigation_action_is_user_gesture(action) ||
+                    type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                    open_in_system_browser(self->window_, uri);
+                }
+                break;
+            case Navigation::OpenDocumentWindow:
+                // Never a child of this page: no opener, no bridge, one document.
+                DocumentWindow::open(self->context_.get(), self->settings_, uri);
+                break;
+            default:
+                g_message("[navigation] refused %s", std::string{text_or_none(uri)}.c_str());
+                break;
         }
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -285,8 +412,9 @@ class MainWindow {
                          }),
                          nullptr);
         g_signal_connect(download, "failed",
-                         G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
+                         G_CALLBACK(+[](WebKitDownload* d, GError* error, gpointer) {
                              g_warning("[downloads] failed: %s", error->message);
+                             remove_reserved_name(webkit_download_get_destination(d));
                          }),
                          nullptr);
     }
@@ -301,9 +429,22 @@ class MainWindow {
             return TRUE;
         }
         g_autofree char* uri = g_filename_to_uri(target->c_str(), nullptr, nullptr);
-        webkit_download_set_allow_overwrite(download, FALSE);
+        // The name was reserved by creating the file exclusively; the download replaces that
+        // empty file and nothing else.
+        webkit_download_set_allow_overwrite(download, TRUE);
         webkit_download_set_destination(download, uri);
         return TRUE;
+    }
+
+    // A failed download leaves its reserved name empty; give the name back.
+    static void remove_reserved_name(const char* destination_uri) {
+        if (destination_uri == nullptr) return;
+        g_autofree char* path = g_filename_from_uri(destination_uri, nullptr, nullptr);
+        struct stat info {};
+        if (path != nullptr && ::lstat(path, &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_size == 0) {
+            ::unlink(path);
+        }
     }
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
@@ -325,7 +466,17 @@ class MainWindow {
         return TRUE;
     }
 
-    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        // Documents that never pass the response check (about:blank) are caught here: a main
+        // frame that commits to anything but the app goes back to the start document.
+        if (event == WEBKIT_LOAD_COMMITTED && !is_app_uri(webkit_web_view_get_uri(view))) {
+            auto* self = static_cast<MainWindow*>(data);
+            g_message("[navigation] refused %s in the main frame",
+                      std::string{text_or_none(webkit_web_view_get_uri(view))}.c_str());
+            const std::string start = std::string{app_origin} + self->settings_.start_path;
+            webkit_web_view_load_uri(view, start.c_str());
+            return;
+        }
         if (event == WEBKIT_LOAD_FINISHED) {
             std::printf("[host] loaded %s\n", webkit_web_view_get_uri(view));
             std::fflush(stdout);
