@@ -1,5 +1,6 @@
 import { PDFDocument } from 'pdf-lib';
 import { describe, expect, it } from 'vitest';
+import { isOperatorAccount } from './operatorMode';
 import { reportCsvCells, reportCsvText, reportFileName } from './reportCsv';
 import { buildReportPdf, layoutPdfTable, ROWS_PER_PAGE } from './reportPdf';
 import { applyPreset, presetConfigOf, presetList, savedPreset, TLC_PRESET, type StudioLayout } from './reportPresets';
@@ -314,4 +315,13 @@ describe('PDF', () => {
   it('fails with the library message for a character Helvetica cannot encode', async () => {
     await expect(buildReportPdf({ headings: ['Client'], rows: [['東京 Limo']] }, header)).rejects.toThrow(/WinAnsi cannot encode/);
   });
+});
+
+describe('operator mode', () => {
+  it.each([
+    [' Operator@Tovra.local ', 'operator@tovra.local', true],
+    ['operator@tovra.local.evil', 'operator@tovra.local', false],
+    ['', '', false],
+    ['admin@tovra.local', 'operator@tovra.local', false],
+  ])('%j against %j is %s', (email, address, expected) => expect(isOperatorAccount(email, address)).toBe(expected));
 });

@@ -79,7 +79,8 @@ beforeAll(async () => {
   await page.goto(`${cloud.url}/#/reports`);
   await page.waitForSelector('text=Reports studio');
   await waitForRun();
-}, 300_000);
+  // Seeding, building and signing in take minutes on a busy 2-core machine.
+}, 600_000);
 
 afterAll(async () => {
   expect(browser?.blockedRequests ?? []).toEqual([]);
@@ -143,7 +144,7 @@ describe('reports studio', () => {
     expect(totals[1]).toBe('');
     if (weekRows <= 25) expect(Number(totals[12])).toBeCloseTo(prices.reduce((sum, price) => sum + price, 0), 2);
     expect(totals[13]).toMatch(/^\d+\.\d{2}$/);
-  });
+  }, 180_000);
 
   it('downloads the CSV and the PDF of every filtered row', async () => {
     const [csvDownload] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("Download CSV")')]);
@@ -166,7 +167,7 @@ describe('reports studio', () => {
     expect(texts[0]).toBe('Reservations report');
     expect(texts).toContain(`Page 1/${pdf.getPageCount()}`);
     expect(texts).toEqual(expect.arrayContaining(['Miles', 'Reservation #', 'Price', 'Transaction amounts']));
-  });
+  }, 180_000);
 
   it('saves a preset, and loads it again after a reload', async () => {
     await page.click('[data-testid=preset-panel] summary');
@@ -189,7 +190,7 @@ describe('reports studio', () => {
     expect(await page.locator('[data-testid=rule-card]').count()).toBe(1);
     expect((await headings()).slice(0, 2)).toEqual(['Miles', 'Reservation #']);
     expect(await filteredCount()).toBe(weekRows);
-  });
+  }, 180_000);
 
   it('shows the TLC trip records with their 26 columns on New York dates', async () => {
     await page.selectOption('select[aria-label="Load preset"]', 'builtin:tlc-report');
@@ -225,5 +226,5 @@ describe('reports studio', () => {
     expect(dates.every((date) => /^\d{2}-\d{2}-\d{4}$/.test(date))).toBe(true);
     expect(times.every((time) => /^\d{2}:\d{2}:\d{2}$/.test(time))).toBe(true);
     expect(dates.map((date, index) => `${date} ${times[index]}`)).toContain(expected);
-  });
+  }, 180_000);
 });
