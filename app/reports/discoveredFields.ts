@@ -54,7 +54,11 @@ function catalogAttributes(field: ReportField): DiscoveredField {
 }
 
 function isLeaf(value: unknown): boolean {
-  return value === null || typeof value !== 'object' || timestampMilliseconds(value) !== undefined;
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) return value === null || typeof value !== 'object';
+  if (timestampMilliseconds(value) !== undefined) return true;
+  // SDK instances (document references, geo points, byte blobs) are values, not trees to walk.
+  const prototype = Object.getPrototypeOf(value) as unknown;
+  return prototype !== Object.prototype && prototype !== null;
 }
 
 interface Walker {
