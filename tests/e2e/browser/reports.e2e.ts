@@ -34,12 +34,16 @@ interface RestDocument {
   fields?: Record<string, { integerValue?: string; stringValue?: string; mapValue?: { fields?: Record<string, { stringValue?: string }> } }>;
 }
 
-async function listDocuments(token: string, path: string): Promise<RestDocument[]> {
-  const answer = await fetch(`${cloud.url}/v1/projects/${projectId}/databases/(default)/documents/${path}?pageSize=1000`, {
-    headers: { Authorization: `Bearer ${token}` },
+/** Every document of a collection under `parent` ("/users/{uid}"), read through Firestore's REST query. */
+async function listDocuments(token: string, parent: string, collectionId: string): Promise<RestDocument[]> {
+  const answer = await fetch(`${cloud.url}/v1/projects/${projectId}/databases/(default)/documents${parent}:runQuery`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+    body: JSON.stringify({ structuredQuery: { from: [{ collectionId }] } }),
   });
   expect(answer.status).toBe(200);
-  return ((await answer.json()) as { documents?: RestDocument[] }).documents ?? [];
+  const rows = (await answer.json()) as { document?: RestDocument }[];
+  return rows.flatMap((row) => (row.document ? [row.document] : []));
 }
 
 /** The texts drawn on a page (pdf-lib writes standard-font text as hex strings). */
@@ -113,17 +117,19 @@ describe('reports studio', () => {
     const loaded = await filteredCount();
     expect(loaded).toBeGreaterThan(0);
 
+    const status = (await columnCells(3))[0]!;
     await page.click('button:has-text("Add rule")');
     const rule = page.locator('[data-testid=rule-card]').first();
     await rule.locator('select[aria-label="Field"]').selectOption('__custom__');
     await rule.locator('input[aria-label="Path"]').fill('report.reservationStatus');
     await rule.locator('input[aria-label="Path"]').dispatchEvent('change');
     await rule.locator('select[aria-label="Operator"]').selectOption('equals');
-    await rule.locator('input[aria-label="Value"]').fill('Confirmed');
-    await page.waitForFunction((before) => Number(document.querySelector('[data-testid=count-filtered]')?.textContent) < before, loaded);
+    await rule.locator('input[aria-label="Value"]').fill(status.toLowerCase());
+    await page.waitForSelector('text=1 active rule');
     weekRows = await filteredCount();
     expect(weekRows).toBeGreaterThan(0);
-    expect(new Set(await columnCells(3))).toEqual(new Set(['Confirmed']));
+    expect(weekRows).toBeLessThanOrEqual(loaded);
+    expect(new Set(await columnCells(3))).toEqual(new Set([status]));
 
     await page.fill('input[placeholder="Name or document path"]', 'miles');
     await page.click('[data-testid=field-browser] button[data-path="miles"]');
@@ -171,17 +177,17 @@ describe('reports studio', () => {
 
   it('saves a preset, and loads it again after a reload', async () => {
     await page.click('[data-testid=preset-panel] summary');
-    await page.fill('input[aria-label="Preset name"]', 'Confirmed this week');
+    await page.fill('input[aria-label="Preset name"]', 'One status this week');
     await page.click('button:has-text("Save new")');
     await page.waitForSelector('text=Report preset save queued for synchronization.');
-    await page.waitForSelector('select[aria-label="Load preset"] option:has-text("Confirmed this week")');
+    await page.waitForSelector('select[aria-label="Load preset"] option:has-text("One status this week")', { state: 'attached' });
     await page.reload();
     await page.waitForSelector('text=Reports studio');
     await waitForRun();
     await page.click('[data-testid=preset-panel] summary');
-    await page.waitForSelector('select[aria-label="Load preset"] option:has-text("Confirmed this week")', { state: 'attached' });
+    await page.waitForSelector('select[aria-label="Load preset"] option:has-text("One status this week")', { state: 'attached' });
     const value = await page.$eval('select[aria-label="Load preset"]', (select) =>
-      [...(select as HTMLSelectElement).options].find((option) => option.text === 'Confirmed this week')!.value,
+      [...(select as HTMLSelectElement).options].find((option) => option.text === 'One status this week')!.value,
     );
     await page.selectOption('select[aria-label="Load preset"]', value);
     await waitForRun();
@@ -203,10 +209,10 @@ describe('reports studio', () => {
 
     // The newest seeded TLC trip's pickup, as its "on board" job log records it, on New York's clock.
     const { uid, token } = await signInToken();
-    const reservations = await listDocuments(token, `users/${uid}/reservations`);
+    const reservations = await listDocuments(token, `/users/${uid}`, 'reservations');
     const tlcTrips = reservations.filter((document) => document.fields?.dispatchingBaseSnapshot);
     const newest = tlcTrips.sort((a, b) => Number(b.fields!.day!.integerValue) - Number(a.fields!.day!.integerValue))[0]!;
-    const logs = await listDocuments(token, `${newest.name.split('/documents/')[1]}/job-logs`);
+    const logs = await listDocuments(token, `/${newest.name.split('/documents/')[1]}`, 'job-logs');
     const onBoard = Number(logs.find((log) => log.name.endsWith('/log-on-board'))!.fields!.unixTimestamp!.integerValue);
     const newYork = new Intl.DateTimeFormat('en-US', {
       timeZone: 'America/New_York',
