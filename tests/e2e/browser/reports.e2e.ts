@@ -135,7 +135,11 @@ describe('reports studio', () => {
     await page.click('[data-testid=field-browser] button[data-path="miles"]');
     await page.fill('input[placeholder="Name or document path"]', 'transaction amounts');
     await page.click('[data-testid=field-browser] button[data-path="transactions[].amount"]');
-    await page.dragAndDrop('[data-testid=column-list] li[data-path="miles"]', '[data-testid=column-list] li[data-path="report.readableId"]');
+    // HTML5 drag and drop, as the browser delivers it: dragstart on the column, drop on another.
+    const dataTransfer = await page.evaluateHandle(() => new DataTransfer());
+    await page.dispatchEvent('[data-testid=column-list] li[data-path="miles"]', 'dragstart', { dataTransfer });
+    await page.dispatchEvent('[data-testid=column-list] li[data-path="report.readableId"]', 'dragover', { dataTransfer });
+    await page.dispatchEvent('[data-testid=column-list] li[data-path="report.readableId"]', 'drop', { dataTransfer });
     const order = await page.$$eval('[data-testid=column-list] li', (items) => items.map((item) => item.getAttribute('data-path')));
     expect(order.slice(0, 2)).toEqual(['miles', 'report.readableId']);
     expect(order.at(-1)).toBe('transactions[].amount');
@@ -227,6 +231,7 @@ describe('reports studio', () => {
     const part = (type: string) => newYork.find((entry) => entry.type === type)!.value;
     const expected = `${part('month')}-${part('day')}-${part('year')} ${part('hour')}:${part('minute')}:${part('second')}`;
 
+    await page.selectOption('select[aria-label="Page size"]', '250');
     const dates = await columnCells(1);
     const times = await columnCells(2);
     expect(dates.every((date) => /^\d{2}-\d{2}-\d{4}$/.test(date))).toBe(true);
