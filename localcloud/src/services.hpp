@@ -29,6 +29,8 @@ struct Services {
     std::string project_id;           // "tovra-local" unless --project says otherwise
     std::filesystem::path data_dir;   // absolute
     Logger& log;
+    // `serve --test-hooks`: routes that simulate other platform clients exist only when set.
+    bool test_hooks = false;
 
     // Lets one module hand an object to modules registered after it (e.g. the Firestore
     // engine to the company API and the seed). One object per type.

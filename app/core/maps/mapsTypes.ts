@@ -80,9 +80,45 @@ export interface PlacesLibrary {
   PlacesServiceStatus?: Record<string, string>;
 }
 
+export interface DirectionsLeg {
+  distance?: { value?: number } | null;
+  duration?: { value?: number } | null;
+  end_location?: LatLngLike | null;
+}
+
+export interface DirectionsRoute {
+  legs?: DirectionsLeg[];
+  overview_path?: LatLngLike[];
+}
+
+export interface DirectionsResult {
+  routes?: DirectionsRoute[];
+}
+
+export interface DirectionsRequest {
+  origin: { lat: number; lng: number } | string;
+  destination: { lat: number; lng: number } | string;
+  waypoints: { location: string; stopover: boolean }[];
+  travelMode: string;
+}
+
+export interface DirectionsServiceInstance {
+  route(request: DirectionsRequest, callback: (result: DirectionsResult | null, status: string) => void): unknown;
+}
+
+export interface GeocoderResult {
+  geometry?: { location?: LatLngLike | null } | null;
+}
+
+export interface GeocoderInstance {
+  geocode(request: { address: string }, callback: (results: GeocoderResult[] | null, status: string) => void): unknown;
+}
+
 export interface GoogleMapsNamespace {
   importLibrary?: (name: string) => Promise<unknown>;
   places?: PlacesLibrary;
+  DirectionsService?: new () => DirectionsServiceInstance;
+  Geocoder?: new () => GeocoderInstance;
   [member: string]: unknown;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "api/core/whoami.hpp"
+#include "api/dispatch/endpoints.hpp"
 #include "api/framework.hpp"
 #include "api/reports/endpoints.hpp"
 #include "api/reservations/endpoints.hpp"
@@ -14,7 +15,8 @@ namespace lc::api {
 // Every subsystem's endpoint table, in one place.
 std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
-    for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints, reports::endpoints}) {
+    for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
+                        dispatch::endpoints, reports::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
@@ -26,6 +28,7 @@ void register_routes(Services& services) {
     auto api = std::make_shared<Api>(services, all_endpoints());
     services.router.add("*", api->base() + "*",
                         [api](std::shared_ptr<http::Exchange> exchange) { api->handle(exchange); });
+    if (services.test_hooks) dispatch::register_test_hooks(services);
 }
 
 }  // namespace lc::api

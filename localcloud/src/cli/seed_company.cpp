@@ -286,6 +286,11 @@ tl::expected<std::map<std::string, json>, std::string> add_team(Documents& docum
                         {"areas", areas}};
         if (member.contains("validationPercent"))
             profile["validationPercent"] = member.at("validationPercent");
+        // The TLC driver licence, in both forms the workspace's checks read.
+        if (member.contains("tlcNumber")) {
+            profile["tlcNumber"] = member.at("tlcNumber");
+            profile["tlc"] = {{"number", member.at("tlcNumber")}};
+        }
 
         json account_fields = account_document(*account, role, code, company_uid);
         account_fields.update(profile);

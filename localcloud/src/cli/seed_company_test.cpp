@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "api/resources/tenant_documents.hpp"
 #include "cli/maintenance.hpp"
+#include "cli/seed_reservations.hpp"
 
 namespace lc::cli {
 namespace {
@@ -96,6 +99,58 @@ TEST_F(SeedCompanyTest, TheDemoCompanyHasEveryKindOfResourceWithTheShapesTheWork
     }
     EXPECT_GE(drivers, 3);
     EXPECT_GE(dispatchers, 1);
+}
+
+// The demo reservations cover every dispatch state, with offer documents in step with the
+// embedded lists, TLC trips, and the fixture's flights including a diverted and a cancelled one.
+TEST_F(SeedCompanyTest, ReservationsShowEveryDispatchStateAndFlightKind) {
+    std::vector<std::pair<std::string, json>> statuses;
+    for (const char* name :
+         {"Unassigned", "Offered", "Accepted", "Pre assigned", "Assigned", "Taken"})
+        statuses.emplace_back(std::string("statuses/d-") + name,
+                              json{{"name", name}, {"type", "driver"}});
+    statuses.emplace_back("statuses/t-unassigned", json{{"name", "Unassigned"}, {"type", "trip"}});
+    ASSERT_TRUE(write_documents(*engine_, statuses));
+    ASSERT_TRUE(seed_reservations(database_, *engine_, uid_, 1'797'000'000));
+
+    std::set<std::string> states;
+    bool diverted = false, cancelled_flight = false, tlc = false, tlc_assigned = false;
+    for (const auto& document : engine_->list("users/" + uid_ + "/reservations")) {
+        const json reservation = api::resources::plain_of_fields(document.fields);
+        const std::string status = reservation.value("driverStatus", "");
+        std::string state = status.size() > 2 ? status.substr(2) : status;
+        if (reservation.value("acceptedOffers", 0) == 1) state = "Accepted";
+        if (reservation.value("directAssignment", false) == true) state = "Direct";
+        if (reservation.contains("flashAssignment")) state = "Flash";
+        states.insert(state);
+        const auto offers = engine_->list(document.path + "/offers");
+        EXPECT_EQ(offers.size(), reservation.value("offers", json::array()).size())
+            << document.path;
+        EXPECT_NE(status, "t-unassigned");  // driver statuses are of type "driver"
+        if (state == "Direct") {
+            ASSERT_EQ(offers.size(), 1u);
+            EXPECT_TRUE(reservation["directAssignmentPreviousState"].is_object());
+        }
+        if (reservation.contains("dispatchingBaseSnapshot")) {
+            tlc = true;
+            tlc_assigned |= reservation.contains("tlcAssignmentSnapshot");
+        }
+        const json pack = reservation.value("flightPack", json());
+        if (pack.is_object()) {
+            EXPECT_TRUE(pack["schedule"]["origin"].contains("timezone")) << pack.dump();
+            diverted |= pack.value("diverted", false);
+            cancelled_flight |= pack.contains("live") && pack["live"].value("cancelled", false);
+        }
+    }
+    EXPECT_EQ(states, (std::set<std::string>{"Unassigned", "Offered", "Accepted", "Pre assigned",
+                                             "Assigned", "Direct", "Flash"}));
+    EXPECT_TRUE(tlc && tlc_assigned);
+    EXPECT_TRUE(diverted && cancelled_flight);
+
+    int with_licence = 0;
+    for (const auto& linked : list("linked-users")) with_licence += linked.contains("tlcNumber");
+    EXPECT_GE(with_licence, 6);
+    EXPECT_EQ(engine_->list("users/" + uid_ + "/communities/cm-night-shift/group").size(), 3u);
 }
 
 }  // namespace

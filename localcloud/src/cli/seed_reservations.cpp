@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "api/dispatch/offer_document.hpp"
+#include "api/dispatch/tlc_checks.hpp"
 #include "api/reservations/numbers.hpp"
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
+#include "standins/flight_fixture.hpp"
+#include "standins/tlc_registry.hpp"
 
 namespace lc::cli {
 
@@ -59,19 +64,6 @@ const std::vector<Place> addresses = {
     {"demo-place-met", "1000 5th Ave, New York, NY 10028, USA", "10028", 40.7794, -73.9632},
     {"demo-place-stamford", "1 Station Pl, Stamford, CT 06902, USA", "06902", 41.0466, -73.5418},
 };
-
-struct Airline {
-    const char* name;
-    const char* iata;
-    const char* icao;
-};
-const std::vector<Airline> airlines = {
-    {"Delta Air Lines", "DL", "DAL"}, {"JetBlue Airways", "B6", "JBU"},
-    {"United Airlines", "UA", "UAL"}, {"American Airlines", "AA", "AAL"},
-    {"British Airways", "BA", "BAW"}, {"Air France", "AF", "AFR"}};
-const std::vector<std::pair<const char*, const char*>> origin_airports = {
-    {"KLAX", "Los Angeles"}, {"KORD", "Chicago"}, {"KMIA", "Miami"},
-    {"EGLL", "London"},      {"LFPG", "Paris"},   {"KSFO", "San Francisco"}};
 
 struct Person {
     const char* first;
@@ -146,7 +138,9 @@ std::string currency_of(const json& profile) {
 }
 
 struct Catalog {
-    std::vector<json> profiles, clients, vehicles, service_types, job_types, merchants, drivers;
+    std::vector<json> profiles, clients, vehicles, service_types, job_types, merchants;
+    std::vector<json> linked_drivers;  // linked-users entries of drivers with a fleet
+    std::size_t tlc_ready = 0;         // the first ones pass the TLC registry
     std::map<std::string, std::vector<json>> passengers;  // by client id
     std::map<std::string, std::string> status_ids;        // "type/name" -> id
     std::string status(const std::string& type, const std::string& name) const {
@@ -170,12 +164,27 @@ Catalog read_catalog(const firestore::Engine& engine, const std::string& uid) {
         catalog.passengers[id] =
             r::load_collection(engine, tenant + "clients/" + id + "/passengers");
     }
-    for (const auto& account : r::load_collection(engine, "users")) {
-        if (r::text_member(account, "role") == "driver" &&
-            r::text_member(account, "ownerUid") == uid) {
-            catalog.drivers.push_back(account);
-        }
+    for (auto& entry : r::load_collection(engine, tenant + "linked-users")) {
+        if (r::text_member(entry, "role") != "driver" ||
+            entry.value("fleet", json::array()).empty())
+            continue;
+        if (r::text_member(entry, "uid").empty()) entry["uid"] = entry["id"];
+        catalog.linked_drivers.push_back(std::move(entry));
     }
+    // Drivers whose licence and only vehicle pass the TLC registry go first.
+    const auto& registry = standins::tlc::Registry::fixture();
+    const std::string today = standins::tlc::today_in_new_york();
+    auto ready = [&](const json& driver) {
+        const auto fleet = driver.value("fleet", json::array());
+        return fleet.size() == 1 &&
+               registry.driver(api::dispatch::licence_of(driver), today).standing ==
+                   standins::tlc::Standing::Active &&
+               registry.vehicle(api::dispatch::plate_of(fleet[0]), today).standing ==
+                   standins::tlc::Standing::Active;
+    };
+    auto split =
+        std::stable_partition(catalog.linked_drivers.begin(), catalog.linked_drivers.end(), ready);
+    catalog.tlc_ready = static_cast<std::size_t>(split - catalog.linked_drivers.begin());
     for (const auto& status : r::load_collection(engine, "statuses")) {
         catalog.status_ids[r::text_member(status, "type") + "/" +
                            r::lower_ascii(r::trimmed(r::text_member(status, "name")))] =
@@ -300,34 +309,55 @@ void add_client(const Catalog& catalog, Dice& dice, json& reservation, int index
     reservation["passenger"] = lead;
 }
 
-json flight_for(Dice& dice, const Place& airport, std::int64_t pickup, bool arriving) {
-    const auto& airline = dice.pick(airlines);
-    const auto& other = dice.pick(origin_airports);
-    const std::string number = fmt::format("{}{}", airline.iata, dice.between(100, 2899));
-    const std::int64_t arrival = arriving ? pickup - 15 * 60 : pickup + 3 * 3600;
-    const std::int64_t departure = arrival - dice.between(2, 7) * 3600;
-    json origin = {{"code_icao", other.first}, {"city", other.second}};
-    json local = {
-        {"name", airport.address}, {"city", "New York"}, {"timezone", "America/New_York"}};
-    json schedule = {{"scheduled_out", departure},
-                     {"scheduled_in", arrival},
-                     {"origin", arriving ? origin : local},
-                     {"destination", arriving ? local : origin},
-                     {"terminal_destination", arriving ? "4" : ""},
-                     {"baggage_claim", arriving ? "B3" : ""}};
-    return {{"flightAirline", airline.name},
-            {"flightNumber", number},
-            {"flightIata", airline.iata},
-            {"flightIcao", airline.icao},
-            {"flightCode", airline.iata},
-            {"flightPack",
-             {{"airline", airline.name},
-              {"number", number},
-              {"iata", airline.iata},
-              {"icao", airline.icao},
-              {"departuretime", departure},
-              {"diverted", false},
-              {"schedule", schedule}}}};
+// The IATA code of a seeded airport place.
+std::string airport_code(const Place& place) {
+    const std::string_view reference = place.reference;
+    if (reference.find("-jfk") != std::string_view::npos) return "JFK";
+    if (reference.find("-lga") != std::string_view::npos) return "LGA";
+    if (reference.find("-ewr") != std::string_view::npos) return "EWR";
+    return {};
+}
+
+// "YYYY-MM-DD" of an instant in New York (Eastern Standard Time is close enough for picking a
+// flight's day).
+std::string new_york_date(std::int64_t seconds) {
+    const std::time_t shifted = seconds - 5 * 3600;
+    std::tm parts{};
+    gmtime_r(&shifted, &parts);
+    return fmt::format("{:04}-{:02}-{:02}", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+}
+
+// Counters that spread the fixture's flights and the dispatch states over the trips.
+struct Rotation {
+    std::map<std::string, std::size_t> flights;  // by airport and direction
+    std::size_t dispatch = 0;
+};
+
+// A flight of the fixture serving the airport, in turn, on the trip's day; the pickup moves to
+// fit it (20 minutes after a scheduled arrival, 3 hours before a departure).
+json flight_for(Rotation& rotation, const Place& airport, std::int64_t& pickup, bool arriving,
+                std::int64_t now) {
+    const auto& fixture = standins::flights::FlightFixture::fixture();
+    const std::string code = airport_code(airport);
+    std::vector<const json*> serving;
+    for (const auto& flight : fixture.flights()) {
+        auto side = fixture.airport(flight.value(arriving ? "destination" : "origin", ""));
+        if (side && side->value("iata", "") == code) serving.push_back(&flight);
+    }
+    if (serving.empty()) return json::object();
+    const json& flight =
+        *serving[rotation.flights[code + (arriving ? "<" : ">")]++ % serving.size()];
+    const int offset = flight.value("arrivalDayOffset", 0);
+    auto pack = fixture.flight_pack(
+        flight, new_york_date(pickup - (arriving ? offset * day_seconds : 0)), now);
+    if (!pack) return json::object();
+    const auto& schedule = (*pack)["schedule"];
+    pickup = arriving ? schedule["scheduled_in"].get<std::int64_t>() + 20 * 60
+                      : schedule["scheduled_out"].get<std::int64_t>() - 3 * 3600;
+    const std::string number = flight.value("number", "");
+    return {{"flightAirline", flight["airline"]}, {"flightNumber", number},
+            {"flightIata", flight["iata"]},       {"flightIcao", flight["icao"]},
+            {"flightCode", flight["iata"]},       {"flightPack", *pack}};
 }
 
 struct Priced {
@@ -387,22 +417,6 @@ json transaction(const std::string& id, double amount, const std::string& curren
     return entry;
 }
 
-json driver_json(const Catalog& catalog) {
-    if (catalog.drivers.empty()) {
-        return {{"uid", "demo-driver"},
-                {"displayName", "Dana Driver"},
-                {"email", "driver@tovra.local"},
-                {"phone", "+1 212 555 0199"},
-                {"role", "driver"}};
-    }
-    const auto& driver = catalog.drivers.front();
-    return {{"uid", driver.value("uid", driver.value("id", json("")))},
-            {"displayName", name_of(driver)},
-            {"email", driver.value("email", json(""))},
-            {"phone", driver.value("phone", json("+1 212 555 0199"))},
-            {"role", "driver"}};
-}
-
 struct Generated {
     json record;
     std::vector<std::pair<std::string, json>> offers;    // id -> fields
@@ -414,17 +428,17 @@ json job_log(std::int64_t at, const char* key, const char* label) {
             {"eventType", key},    {"eventLabel", label}, {"createdBy", {{"role", "driver"}}}};
 }
 
-Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t now,
-                   bool mixed_currencies) {
+Generated generate(const Catalog& catalog, Dice& dice, Rotation& rotation, int index,
+                   std::int64_t now, bool mixed_currencies) {
     Generated out;
     json& rec = out.record;
     rec = json::object();
     // Pickups spread over [now - 60 days, now + 30 days], on the quarter hour, 05:00-23:00 New York
     // time.
     const std::int64_t first_day = (now / day_seconds - 60) * day_seconds;
-    const std::int64_t pickup = first_day + dice.between(0, 90) * day_seconds + (10 * 3600) +
-                                dice.between(0, 18 * 4 - 1) * 15 * 60;
-    const bool past = pickup < now;
+    std::int64_t pickup = first_day + dice.between(0, 90) * day_seconds + (10 * 3600) +
+                          dice.between(0, 18 * 4 - 1) * 15 * 60;
+    bool past = pickup < now;
     const int roll = dice.between(0, 99);
     const Trip trip = roll < 35   ? Trip::FromAirport
                       : roll < 55 ? Trip::ToAirport
@@ -479,8 +493,10 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
     const int minutes = trip == Trip::Hourly ? dice.between(2, 8) * 60 : 0;
     rec["minutesQty"] = trip == Trip::Hourly ? json(minutes) : json(nullptr);
     if (trip == Trip::FromAirport || trip == Trip::ToAirport) {
-        rec.update(flight_for(dice, trip == Trip::FromAirport ? from : to, pickup,
-                              trip == Trip::FromAirport));
+        rec.update(flight_for(rotation, trip == Trip::FromAirport ? from : to, pickup,
+                              trip == Trip::FromAirport, now));
+        rec["day"] = pickup;
+        past = pickup < now;
     } else {
         for (const char* member : {"flightAirline", "flightNumber", "flightIata", "flightIcao",
                                    "flightCode", "flightPack"}) {
@@ -583,35 +599,172 @@ Generated generate(const Catalog& catalog, Dice& dice, int index, std::int64_t n
     }
     rec["reservationStatus"] =
         reservation_status.empty() ? json(nullptr) : json(reservation_status);
-    const json driver = driver_json(catalog);
-    const bool assigned = !cancelled && !quote_requested && (past || dice.chance(0.45));
-    const bool offered = !assigned && !cancelled && !quote_requested && dice.chance(0.4);
-    rec["driverStatus"] = catalog.status("driver", assigned  ? "Assigned"
-                                                   : offered ? "Offered"
-                                                             : "Unassigned");
-    rec["assignedDriver"] = assigned ? driver : json(nullptr);
-    rec["driverAmount"] = assigned || offered ? json(cents_rounded(price * 0.6)) : json(nullptr);
-    rec["offerComment"] = offered ? "Please confirm within the hour." : "";
+    // Dispatch: past trips were driven by an assigned driver; coming ones take the dispatch
+    // states in turn, so that every state shows in the list.
+    enum class Dispatch { Unassigned, Offered, Accepted, PreAssigned, Assigned, Direct, Flash };
+    Dispatch dispatch = Dispatch::Unassigned;
+    if (!cancelled && !quote_requested) {
+        static constexpr Dispatch cycle[] = {
+            Dispatch::Offered,    Dispatch::Accepted, Dispatch::Assigned, Dispatch::PreAssigned,
+            Dispatch::Unassigned, Dispatch::Direct,   Dispatch::Flash,    Dispatch::Assigned};
+        dispatch = past ? Dispatch::Assigned : cycle[rotation.dispatch++ % std::size(cycle)];
+    }
+    // Some of the Hudson Crown profile's coming trips are dispatched under its TLC base.
+    const bool tlc_trip =
+        !past && r::text_member(profile, "id") == "cp-hudson-crown" && index % 3 == 0;
+    if (tlc_trip) {
+        rec["dispatchingBaseSnapshot"] = {{"baseLicenseNumber", "B03104"},
+                                          {"legalBusinessName", "Hudson Crown Limousine LLC"},
+                                          {"companyProfileId", profile.at("id")},
+                                          {"capturedAt", std::min(now, pickup) - 5 * day_seconds}};
+    }
+    const double amount = cents_rounded(price * 0.6);
+    const std::int64_t offered_at = std::min(now - 1800, pickup - day_seconds);
+    const json admin = {{"email", "admin@tovra.local"},
+                        {"role", "company-admin"},
+                        {"displayName", "Tovra Demo Company"}};
+    // Recipients: drivers whose TLC licence and vehicle pass come first, so that assigned TLC
+    // trips name one of them; the rest may still hold open offers.
+    std::vector<json> drivers = catalog.linked_drivers;
+    if (catalog.tlc_ready > 0) {
+        const auto turn = static_cast<std::size_t>(index) % catalog.tlc_ready;
+        std::rotate(drivers.begin(), drivers.begin() + static_cast<std::ptrdiff_t>(turn),
+                    drivers.begin() + static_cast<std::ptrdiff_t>(catalog.tlc_ready));
+    }
+    if (drivers.empty() && dispatch != Dispatch::Flash) dispatch = Dispatch::Unassigned;
+    auto status_of = [&](const char* name) {
+        auto id = catalog.status("driver", name);
+        return id.empty() ? std::string(name) : id;
+    };
+    // Drivers accept and confirm; the dispatcher does the rest.
+    auto by_driver = [](std::string_view state) {
+        return state == "Accepted" || state == "Assigned";
+    };
+    auto offer_for = [&](const json& driver, std::vector<const char*> states) {
+        json offer = api::dispatch::offer_document(
+            driver, json(), profile, status_of(states.front()), amount,
+            "Please confirm within the hour.", admin, offered_at);
+        for (std::size_t k = 1; k < states.size(); ++k) {
+            offer["timeline"].push_back(
+                {{"status", status_of(states[k])},
+                 {"userInCharge", by_driver(states[k]) ? driver : admin},
+                 {"timestamp", offered_at + static_cast<std::int64_t>(k) * 900}});
+        }
+        offer["status"] = status_of(states.back());
+        const std::string id = offer["id"];
+        offer.erase("id");
+        out.offers.emplace_back(id, offer);
+        return offer;
+    };
+    auto assigned_person = [](const json& offer) {
+        json person = json::object();
+        for (const char* member : {"uid", "displayName", "name", "firstName", "lastname",
+                                   "lastName", "email", "phone", "phones", "code", "role"}) {
+            if (offer.contains(member)) person[member] = offer[member];
+        }
+        return person;
+    };
+    rec["driverStatus"] = status_of("Unassigned");
+    rec["assignedDriver"] = nullptr;
+    rec["driverAmount"] = nullptr;
+    rec["offerComment"] = "";
     rec["directAssignment"] = false;
     rec["dispatcher"] = nullptr;
-    rec["acceptedOffers"] = assigned ? 1 : 0;
+    rec["acceptedOffers"] = 0;
     rec["offeredCommunities"] = json::array();
+    const std::size_t others =
+        drivers.size() > 1 ? std::min<std::size_t>(2, drivers.size() - 1) : 0;
+    switch (dispatch) {
+        case Dispatch::Unassigned:
+            break;
+        case Dispatch::Offered:
+            for (std::size_t k = 0; k <= others; ++k) offer_for(drivers[k], {"Offered"});
+            rec["driverStatus"] = status_of("Offered");
+            if (index % 2 == 0) rec["offeredCommunities"] = json::array({"cm-airport-pros"});
+            break;
+        case Dispatch::Accepted:
+            offer_for(drivers[0], {"Offered", "Accepted"});
+            for (std::size_t k = 1; k <= others; ++k) offer_for(drivers[k], {"Offered"});
+            rec["driverStatus"] = status_of("Offered");
+            rec["acceptedOffers"] = 1;
+            break;
+        case Dispatch::PreAssigned:
+        case Dispatch::Assigned: {
+            const bool confirmed = dispatch == Dispatch::Assigned;
+            std::vector<const char*> states = {"Offered", "Accepted", "Pre assigned"};
+            if (confirmed) states.push_back("Assigned");
+            const json chosen = offer_for(drivers[0], states);
+            for (std::size_t k = 1; k <= others; ++k) offer_for(drivers[k], {"Offered", "Taken"});
+            rec["driverStatus"] = status_of(confirmed ? "Assigned" : "Pre assigned");
+            if (confirmed) {
+                rec["assignedDriver"] = assigned_person(chosen);
+                if (tlc_trip) {
+                    const json vehicle = chosen.value("requestedVehicle", json::object());
+                    rec["tlcAssignmentSnapshot"] = {
+                        {"assignmentMode", "offer"},
+                        {"driverUid", chosen["uid"]},
+                        {"driverTlcLicenseNumber", chosen.value("tlcNumber", json(""))},
+                        {"vehicleId", vehicle.value("id", json())},
+                        {"vehiclePlate",
+                         vehicle.value("mainInfo", json::object()).value("plate", json(""))},
+                        {"baseNumber", "B03104"},
+                        {"checkedAt", offered_at}};
+                }
+            }
+            break;
+        }
+        case Dispatch::Direct: {
+            offer_for(drivers[0], {"Pre assigned"});
+            rec["driverStatus"] = status_of("Pre assigned");
+            rec["directAssignment"] = true;
+            rec["directAssignmentPreviousState"] = {{"driverStatus", status_of("Unassigned")},
+                                                    {"directAssignment", false},
+                                                    {"assignedDriver", nullptr},
+                                                    {"driverAmount", nullptr},
+                                                    {"offerComment", ""},
+                                                    {"offers", json::array()}};
+            break;
+        }
+        case Dispatch::Flash: {
+            // Ad-hoc drivers of the TLC registry fixture with active licences and vehicles.
+            const bool hannah = index % 2 == 0;
+            const json flash = {
+                {"name", hannah ? "Hannah Weiss" : "Luis Ortega"},
+                {"displayName", hannah ? "Hannah Weiss" : "Luis Ortega"},
+                {"email", hannah ? "hannah.weiss@mail.example" : "luis.ortega@mail.example"},
+                {"phone", hannah ? "+1 646 555 0111" : "+1 347 555 0122"},
+                {"driverAmount", amount},
+                {"assignmentMode", "flash"},
+                {"driverTlcLicenseNumber", hannah ? "5808901" : "5807890"},
+                {"requestedVehicle",
+                 {{"mainInfo", {{"plate", hannah ? "T772345C" : "T771234C"}}}}}};
+            rec["driverStatus"] = status_of("Assigned");
+            rec["assignedDriver"] = flash;
+            rec["flashAssignment"] = flash;
+            rec["tlcAssignmentSnapshot"] = {
+                {"assignmentMode", "flash"},
+                {"driverTlcLicenseNumber", flash["driverTlcLicenseNumber"]},
+                {"officialDriverName", flash["name"]},
+                {"vehiclePlate", flash["requestedVehicle"]["mainInfo"]["plate"]},
+                {"baseNumber", hannah ? "B03104" : "B02870"},
+                {"checkedAt", offered_at}};
+            break;
+        }
+    }
+    if (dispatch != Dispatch::Unassigned) {
+        rec["driverAmount"] = amount;
+        rec["offerComment"] = dispatch == Dispatch::Flash ? "" : "Please confirm within the hour.";
+    }
+    json embedded = json::array();
+    for (const auto& [id, offer] : out.offers) {
+        json copy = offer;
+        copy["id"] = id;
+        embedded.push_back(api::dispatch::offer_summary(copy));
+    }
+    rec["offers"] = embedded;
+    const bool assigned = dispatch == Dispatch::Assigned || dispatch == Dispatch::Flash;
     const std::string trip_status = past && assigned ? catalog.status("trip", "Dropped off") : "";
     rec["tripStatus"] = trip_status.empty() ? json(nullptr) : json(trip_status);
-    if (assigned || offered) {
-        json offer = driver;
-        offer["status"] = catalog.status("driver", assigned ? "Assigned" : "Offered");
-        offer["driverAmount"] = rec["driverAmount"];
-        offer["timeline"] = json::array(
-            {{{"status", catalog.status("driver", "Offered")}, {"userInCharge", driver}}});
-        if (assigned) {
-            offer["timeline"].push_back(
-                {{"status", catalog.status("driver", "Accepted")}, {"userInCharge", driver}});
-            offer["timeline"].push_back(
-                {{"status", catalog.status("driver", "Assigned")}, {"userInCharge", driver}});
-        }
-        out.offers.emplace_back(r::new_document_id(), offer);
-    }
 
     // Bookkeeping times: booked 1 to 20 days ahead, never after the seeding instant.
     const std::int64_t created = std::min(
@@ -707,9 +860,10 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
 
     // Seeded from the day, so reseeding on the same day gives the same trips.
     Dice dice(static_cast<std::uint32_t>(now_seconds / day_seconds));
+    Rotation rotation;
     std::vector<Generated> trips;
     for (int i = 0; i < reservation_count; ++i)
-        trips.push_back(generate(catalog, dice, i, now_seconds, mixed_currencies));
+        trips.push_back(generate(catalog, dice, rotation, i, now_seconds, mixed_currencies));
     // Numbers follow booking order, as the company API would have given them.
     std::stable_sort(trips.begin(), trips.end(), [](const Generated& a, const Generated& b) {
         return a.record["createdAt"].get<std::int64_t>() <

@@ -38,7 +38,7 @@ void register_health(http::Router& router, const std::filesystem::path& data_dir
 }  // namespace
 
 int serve_command(const Words& words) {
-    auto arguments = Arguments::parse(words, {"port", "data", "static", "project"}, {});
+    auto arguments = Arguments::parse(words, {"port", "data", "static", "project"}, {"test-hooks"});
     if (!arguments) {
         std::fprintf(stderr, "serve: %s\n", arguments.error().c_str());
         return exit_usage;
@@ -81,6 +81,7 @@ int serve_command(const Words& words) {
     boost::asio::io_context io(1);
     http::Router router(io.get_executor());
     Services services{router, *database, verifier, *key, project, *data_dir, log};
+    services.test_hooks = arguments->flag("test-hooks");
     register_health(router, *data_dir);
     register_all_routes(services);
     const std::filesystem::path static_dir =
@@ -99,6 +100,7 @@ int serve_command(const Words& words) {
         server.stop();
         io.stop();
     });
+    if (services.test_hooks) log.info("test hooks are on: /__tovra/test/ answers (tests only)");
     log.info(fmt::format("tovra-localcloud {} serving http://127.0.0.1:{}/ (data {}, front end {}, "
                          "project {})",
                          TOVRA_VERSION, *bound, data_dir->string(), static_dir.string(), project));

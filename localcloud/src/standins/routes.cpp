@@ -1,12 +1,16 @@
 #include "standins/routes.hpp"
 
+#include "standins/map_style_routes.hpp"
 #include "standins/maps_routes.hpp"
+#include "standins/open_data_routes.hpp"
 #include "standins/update_feed.hpp"
 
 namespace lc::standins {
 
 void register_routes(Services& services) {
     register_maps_routes(services.router);
+    register_open_data_routes(services.router);
+    register_map_style_routes(services.router);
     register_update_feed(services.router, TOVRA_VERSION);
 }
 

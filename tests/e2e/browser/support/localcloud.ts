@@ -19,6 +19,8 @@ export interface StartOptions {
   staticDir?: string;
   /** Reuse a data directory (it is then not removed by stop()). */
   dataDir?: string;
+  /** Start with `--test-hooks` (the /__tovra/test/ routes; default false). */
+  testHooks?: boolean;
 }
 
 export interface CliResult {
@@ -71,10 +73,11 @@ async function startServer(
   staticDir: string,
   port: number,
   logLines: string[],
+  testHooks = false,
 ): Promise<{ child: ChildProcess; port: number }> {
   const child = spawn(
     localCloudBinary,
-    ['serve', '--port', String(port), '--data', dataDir, '--static', staticDir],
+    ['serve', '--port', String(port), '--data', dataDir, '--static', staticDir, ...(testHooks ? ['--test-hooks'] : [])],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const boundPort = await new Promise<number>((resolve, reject) => {
@@ -112,7 +115,8 @@ export async function startLocalCloud(options: StartOptions = {}): Promise<Local
     adminPassword = match[2];
   }
   const logLines: string[] = [];
-  let { child, port } = await startServer(dataDir, staticDir, 0, logLines);
+  const testHooks = options.testHooks ?? false;
+  let { child, port } = await startServer(dataDir, staticDir, 0, logLines, testHooks);
   const cloud: LocalCloud = {
     url: `http://127.0.0.1:${port}`,
     port,
@@ -130,7 +134,7 @@ export async function startLocalCloud(options: StartOptions = {}): Promise<Local
         child.kill('SIGTERM');
         await waitForExit(child);
       }
-      ({ child } = await startServer(dataDir, staticDir, port, logLines));
+      ({ child } = await startServer(dataDir, staticDir, port, logLines, testHooks));
     },
     async stop() {
       child.kill('SIGTERM');
