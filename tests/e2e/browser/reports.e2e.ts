@@ -152,7 +152,8 @@ describe('reports studio', () => {
     const totals = await page.$$eval('[data-testid=totals-row] td', (cells) => cells.map((cell) => cell.textContent?.trim() ?? ''));
     expect(totals[0]).toBe('Total'); // Miles is no money column
     expect(totals[1]).toBe('');
-    if (weekRows <= 25) expect(Number(totals[12])).toBeCloseTo(prices.reduce((sum, price) => sum + price, 0), 2);
+    // The cells are rounded to cents, the total is not: they may differ by half a cent a row.
+    if (weekRows <= 25) expect(Math.abs(Number(totals[12]) - prices.reduce((sum, price) => sum + price, 0))).toBeLessThanOrEqual(0.005 * prices.length + 1e-9);
     expect(totals[13]).toMatch(/^\d+\.\d{2}$/);
   }, 180_000);
 
@@ -214,10 +215,20 @@ describe('reports studio', () => {
     // The newest seeded TLC trip's pickup, as its "on board" job log records it, on New York's clock.
     const { uid, token } = await signInToken();
     const reservations = await listDocuments(token, `/users/${uid}`, 'reservations');
-    const tlcTrips = reservations.filter((document) => document.fields?.dispatchingBaseSnapshot);
-    const newest = tlcTrips.sort((a, b) => Number(b.fields!.day!.integerValue) - Number(a.fields!.day!.integerValue))[0]!;
-    const logs = await listDocuments(token, `/${newest.name.split('/documents/')[1]}`, 'job-logs');
-    const onBoard = Number(logs.find((log) => log.name.endsWith('/log-on-board'))!.fields!.unixTimestamp!.integerValue);
+    const now = Date.now() / 1000;
+    const tlcTrips = reservations
+      .filter((document) => document.fields?.dispatchingBaseSnapshot && Number(document.fields.day?.integerValue) < now)
+      .sort((a, b) => Number(b.fields!.day!.integerValue) - Number(a.fields!.day!.integerValue));
+    let onBoard = 0;
+    for (const trip of tlcTrips) {
+      const logs = await listDocuments(token, `/${trip.name.split('/documents/')[1]}`, 'job-logs');
+      const log = logs.find((entry) => entry.name.endsWith('/log-on-board'));
+      if (log) {
+        onBoard = Number(log.fields!.unixTimestamp!.integerValue);
+        break;
+      }
+    }
+    expect(onBoard).toBeGreaterThan(0);
     const newYork = new Intl.DateTimeFormat('en-US', {
       timeZone: 'America/New_York',
       hourCycle: 'h23',
