@@ -4,6 +4,17 @@
  */
 import type { LiveChangeNotice } from './reservationRecord';
 
+/**
+ * The feed listens only to notices created in the last hour (by this machine's clock): the first
+ * snapshot stays small however many notices the server keeps, and an hour leaves room for a
+ * client clock that runs ahead of the server's.
+ */
+export const LIVE_CHANGE_LOOKBACK_MS = 60 * 60 * 1000;
+
+export function liveChangeFeedStart(nowMs: number): Date {
+  return new Date(nowMs - LIVE_CHANGE_LOOKBACK_MS);
+}
+
 export interface LiveChangeActions {
   refreshReservation(id: string, offersChanged: boolean): Promise<void>;
   reloadAllLists(): Promise<void>;

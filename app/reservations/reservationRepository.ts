@@ -19,7 +19,7 @@ import { apiClient } from '../core/api/apiClient';
 import { firestore } from '../core/firebase';
 import { sessionState } from '../core/session/sessionStore';
 import { requireTenantUid, tenantCollectionPath } from '../core/tenant/tenantData';
-import { createLiveChangeHandler } from './liveChanges';
+import { createLiveChangeHandler, liveChangeFeedStart } from './liveChanges';
 import { toPlainDocument, toPlainRecord } from './plainRecord';
 import { refundRequestBody, type RefundInput } from './refundRequest';
 import {
@@ -115,8 +115,12 @@ function startLiveChanges(bound: ReservationListCache): StopFunction {
     idOfReadableId: (readableId) => bound.idOfReadableId(readableId),
     logger: console,
   });
-  return onSnapshot(
+  const recentNotices = query(
     collection(firestore(), tenantPath(bound.tenantUid, 'live-api-changes')),
+    where('createdAt', '>=', liveChangeFeedStart(Date.now())),
+  );
+  return onSnapshot(
+    recentNotices,
     (snapshot) => {
       const added = snapshot
         .docChanges()

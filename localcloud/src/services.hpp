@@ -2,6 +2,7 @@
 // What every module's register_routes(Services&) receives. Owned by the `serve` command and
 // alive for the whole run; all members are used from the io_context thread only.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,6 +30,8 @@ struct Services {
     std::string project_id;           // "tovra-local" unless --project says otherwise
     std::filesystem::path data_dir;   // absolute
     Logger& log;
+    // How long the company API's change notices are kept (serve --notice-retention-hours).
+    std::chrono::seconds notice_retention = std::chrono::hours(24);
     // `serve --test-hooks`: routes that simulate other platform clients exist only when set.
     bool test_hooks = false;
 

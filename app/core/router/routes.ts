@@ -76,14 +76,22 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../finance/IncomeView.vue'),
         meta: { title: 'Income', section: 'Company' },
       },
-      notBuiltYet('Notifications', 'notifications', 'Company activity'),
+      {
+        path: 'notifications',
+        component: () => import('../../activity/NotificationsView.vue'),
+        meta: { title: 'Notifications', section: 'Company activity' },
+      },
       {
         path: 'reports',
         name: 'reports',
         component: () => import('../../reports/ReportsView.vue'),
         meta: { title: 'Reports', section: 'Company' },
       },
-      notBuiltYet('Docs library', 'docs-library', 'Company'),
+      {
+        path: 'docs-library',
+        component: () => import('../../docsLibrary/DocsLibraryView.vue'),
+        meta: { title: 'Docs library', section: 'Company' },
+      },
     ],
   },
 ];

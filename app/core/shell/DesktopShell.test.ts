@@ -1,4 +1,5 @@
 import { flushPromises, mount } from '@vue/test-utils';
+import { defineComponent, h, type Component } from 'vue';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHistory, createRouter } from 'vue-router';
 import { strictFake } from '../testing/strictFake';
@@ -15,7 +16,7 @@ const account = strictFake<SessionAccount>('account', {
   getIdTokenResult: async () => ({ claims: { role: 'company-admin' } }),
 });
 
-async function mountShell(at: string) {
+async function mountShell(at: string, bell?: Component) {
   vi.resetModules();
   const session = await import('../session/sessionStore');
   session.startSession(
@@ -55,7 +56,9 @@ async function mountShell(at: string) {
     ],
   });
   await router.push(at);
-  const wrapper = mount({ template: '<RouterView />' }, { global: { plugins: [router] }, attachTo: document.body });
+  const { topBarBellKey } = await import('./topBarBell');
+  const provide = bell ? { [topBarBellKey as symbol]: bell } : {};
+  const wrapper = mount({ template: '<RouterView />' }, { global: { plugins: [router], provide }, attachTo: document.body });
   await flushPromises();
   return { wrapper, tracker, pageContext };
 }
@@ -102,5 +105,20 @@ describe('DesktopShell', { timeout: 30_000 }, () => {
     expect(indicator.attributes('disabled')).toBeDefined();
     expect(wrapper.find('#topbar-view-actions').exists()).toBe(true);
     wrapper.unmount();
+  });
+
+  it('shows the bell the application hands it, with the signed-in company uid, and no bell otherwise', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const bell = defineComponent({
+      props: { tenantUid: { type: String, required: true } },
+      setup: (props) => () => h('button', { 'data-test': 'bell' }, props.tenantUid),
+    });
+    const withBell = await mountShell('/rates', bell);
+    expect(withBell.wrapper.find('[data-slot=notification-bell] [data-test=bell]').text()).toBe('company-1');
+    withBell.wrapper.unmount();
+
+    const withoutBell = await mountShell('/rates');
+    expect(withoutBell.wrapper.find('[data-slot=notification-bell]').element.children).toHaveLength(0);
+    withoutBell.wrapper.unmount();
   });
 });

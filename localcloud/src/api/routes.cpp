@@ -6,6 +6,7 @@
 #include "api/dispatch/endpoints.hpp"
 #include "api/framework.hpp"
 #include "api/reports/endpoints.hpp"
+#include "api/reservations/change_notices.hpp"
 #include "api/reservations/endpoints.hpp"
 #include "api/resources/resources.hpp"
 #include "services.hpp"
@@ -28,6 +29,10 @@ void register_routes(Services& services) {
     auto api = std::make_shared<Api>(services, all_endpoints());
     services.router.add("*", api->base() + "*",
                         [api](std::shared_ptr<http::Exchange> exchange) { api->handle(exchange); });
+    if (auto* engine = services.find<firestore::Engine>()) {
+        reservations::start_notice_pruning(services.router.executor(), *engine, services.notice_retention,
+                                           services.log);
+    }
     if (services.test_hooks) dispatch::register_test_hooks(services);
 }
 

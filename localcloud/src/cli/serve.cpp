@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <fmt/format.h>
@@ -38,7 +41,8 @@ void register_health(http::Router& router, const std::filesystem::path& data_dir
 }  // namespace
 
 int serve_command(const Words& words) {
-    auto arguments = Arguments::parse(words, {"port", "data", "static", "project"}, {"test-hooks"});
+    auto arguments =
+        Arguments::parse(words, {"port", "data", "static", "project", "notice-retention-hours"}, {"test-hooks"});
     if (!arguments) {
         std::fprintf(stderr, "serve: %s\n", arguments.error().c_str());
         return exit_usage;
@@ -75,12 +79,24 @@ int serve_command(const Words& words) {
         std::fprintf(stderr, "%s\n", key.error().c_str());
         return exit_failed;
     }
+    std::chrono::hours notice_retention(24);
+    if (auto text = arguments->value("notice-retention-hours")) {
+        char* end = nullptr;
+        const long hours = std::strtol(text->c_str(), &end, 10);
+        if (end == text->c_str() || *end != '\0' || hours < 1 || hours > 24 * 366) {
+            std::fprintf(stderr, "serve: --notice-retention-hours needs a number of hours from 1 to 8784, not \"%s\"\n",
+                         text->c_str());
+            return exit_usage;
+        }
+        notice_retention = std::chrono::hours(hours);
+    }
     const std::string project = arguments->value("project").value_or("tovra-local");
     auth::TokenVerifier verifier(key->public_key(), project);
     Logger log;
     boost::asio::io_context io(1);
     http::Router router(io.get_executor());
     Services services{router, *database, verifier, *key, project, *data_dir, log};
+    services.notice_retention = notice_retention;
     services.test_hooks = arguments->flag("test-hooks");
     register_health(router, *data_dir);
     register_all_routes(services);

@@ -2,6 +2,11 @@
 
 #include <chrono>
 #include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "firestore/rules.hpp"
 
 namespace lc::firestore {
 namespace {
@@ -69,9 +74,27 @@ tl::expected<CommitResult, Error> Engine::commit(std::vector<Write> writes, cons
     std::unordered_map<std::string, std::size_t> change_index;
     std::vector<DocumentChange> changes;
     CommitResult result{commit_time, {}};
+    std::unordered_set<std::string> deleted_in_commit;
     for (auto& write : writes) {
         if (!is_document_path(write.path)) {
             return tl::unexpected(invalid_argument("\"" + write.path + "\" is not a document path."));
+        }
+        if (write.kind == Write::Kind::Verify) {
+            if (!caller.server && !may_read_document(caller, write.path)) {
+                return tl::unexpected(permission_denied());
+            }
+            const auto known = change_index.find(write.path);
+            const Document* current = nullptr;
+            if (known != change_index.end()) {
+                const auto& after = changes[known->second].after;
+                current = after ? &*after : nullptr;
+            } else {
+                current = store_.find(write.path);
+            }
+            auto checked = apply_write(write, current, commit_time, database_);
+            if (!checked) return tl::unexpected(checked.error());
+            result.write_results.push_back({std::nullopt, {}});
+            continue;
         }
         if (caller.server) {  // clients' writes were checked while parsing
             auto fields = normalize_fields(write.fields);
@@ -89,13 +112,21 @@ tl::expected<CommitResult, Error> Engine::commit(std::vector<Write> writes, cons
         if (auto allowed = check_write(caller, write, current != nullptr); !allowed) {
             return tl::unexpected(allowed.error());
         }
+        if (current == nullptr && write.kind == Write::Kind::Update && write.precondition.exists.value_or(false) &&
+            deleted_in_commit.contains(write.path)) {
+            return tl::unexpected(invalid_argument(
+                fmt::format("The document {} is deleted earlier in this commit and cannot be updated by it.",
+                            full_name(database_, write.path))));
+        }
         auto outcome = apply_write(write, current, commit_time, database_);
         if (!outcome) return tl::unexpected(outcome.error());
+        if (write.kind == Write::Kind::Delete) deleted_in_commit.insert(write.path);
         change.after = std::move(outcome->document);
         result.write_results.push_back(
             {change.after ? std::optional<Timestamp>(commit_time) : std::nullopt,
              std::move(outcome->transform_results)});
     }
+    if (changes.empty()) return result;  // only verifications: nothing to store or tell
     if (auto stored = store_.apply(changes, commit_time); !stored) return tl::unexpected(stored.error());
     const CommitEvent event{commit_time, std::move(changes)};
     // Observers may add or remove observers while being told; iterate over a snapshot of ids.

@@ -57,6 +57,45 @@ TEST_F(EngineTest, AFailedBatchLeavesNothingAndTellsNoListener) {
     EXPECT_EQ(engine().find("users/u1/communities/c1"), nullptr);
 }
 
+TEST_F(EngineTest, VerifyWritesCheckWithoutWritingAndDeleteThenUpdateIsInvalid) {
+    ASSERT_TRUE(engine().commit({set_write("users/u1/communities/c1", plain_to_fields({{"name", "North"}}))},
+                                Caller::account("u1")));
+    const Timestamp written = engine().find("users/u1/communities/c1")->update_time;
+    int events = 0;
+    engine().observe([&](const CommitEvent&) { ++events; });
+    const auto verify = [](std::string path, Precondition precondition) {
+        Write write;
+        write.kind = Write::Kind::Verify;
+        write.path = std::move(path);
+        write.precondition = precondition;
+        return write;
+    };
+
+    // A transaction that only read: its verify passes, nothing is written and no listener is told.
+    auto read_only = engine().commit({verify("users/u1/communities/c1", {std::nullopt, written})}, Caller::account("u1"));
+    ASSERT_TRUE(read_only) << read_only.error().message;
+    EXPECT_EQ(engine().find("users/u1/communities/c1")->update_time, written);
+    // The document changed since the transaction read it.
+    auto stale =
+        engine().commit({verify("users/u1/communities/c1", {std::nullopt, Timestamp{1, 0}})}, Caller::account("u1"));
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().code, Code::FailedPrecondition);
+    // Another account's document cannot be verified.
+    auto foreign = engine().commit({verify("users/u2/communities/c1", {false, std::nullopt})}, Caller::account("u1"));
+    ASSERT_FALSE(foreign);
+    EXPECT_EQ(foreign.error().code, Code::PermissionDenied);
+    EXPECT_EQ(events, 0);
+
+    std::vector<Write> delete_then_update;
+    delete_then_update.push_back(delete_write("users/u1/communities/c1"));
+    delete_then_update.push_back(
+        update_write("users/u1/communities/c1", plain_to_fields({{"name", "x"}}), {*parse_field_path("name")}));
+    auto refused = engine().commit(std::move(delete_then_update), Caller::account("u1"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, Code::InvalidArgument);
+    EXPECT_NE(engine().find("users/u1/communities/c1"), nullptr);
+}
+
 TEST_F(EngineTest, CommittedDocumentsSurviveAReopenWithTheirTimes) {
     std::vector<Write> batch;
     Write write = set_write("users/u1/reports/r1", plain_to_fields({{"name", "May"}, {"n", 1}}));

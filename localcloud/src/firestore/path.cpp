@@ -7,7 +7,10 @@ namespace {
 
 bool valid_segment(std::string_view segment) {
     if (segment.empty() || segment == "." || segment == "..") return false;
-    if (segment.size() >= 4 && segment.starts_with("__") && segment.ends_with("__")) return false;
+    if (segment.size() >= 4 && segment.starts_with("__") && segment.ends_with("__") &&
+        !numeric_document_id(segment)) {
+        return false;
+    }
     return segment.size() <= 1500;
 }
 
@@ -29,6 +32,10 @@ Fields& map_fields(Value& value) {
 }
 
 }  // namespace
+
+bool is_valid_collection_id(std::string_view id) {
+    return id.find('/') == std::string_view::npos && valid_segment(id);
+}
 
 tl::expected<std::string, Error> relative_path(std::string_view name, const DatabaseId& database) {
     const std::string root = database.documents_root();

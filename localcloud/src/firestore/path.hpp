@@ -29,6 +29,9 @@ tl::expected<std::string, Error> relative_path(std::string_view full_name, const
 std::string full_name(const DatabaseId& database, std::string_view relative);
 
 std::vector<std::string_view> path_segments(std::string_view relative);
+// A collection id a query may name: not empty, no "/", not a reserved "__…__" name.
+bool is_valid_collection_id(std::string_view id);
+
 inline bool is_document_path(std::string_view relative) {
     return !relative.empty() && path_segments(relative).size() % 2 == 0;
 }

@@ -77,7 +77,10 @@ tl::expected<Filter, Error> parse_filter(const json& filter, int depth) {
         if (*op == FilterOp::And || *op == FilterOp::Or || *op >= FilterOp::IsNull) {
             return tl::unexpected(invalid_argument("Invalid field filter operator."));
         }
-        auto value = normalize_value(it->value("value", json()));
+        // `in` and `not-in` compare whole values, so their lists may hold arrays.
+        const bool compares_whole_values = *op == FilterOp::In || *op == FilterOp::NotIn;
+        auto value = compares_whole_values ? normalize_value_list(it->value("value", json()))
+                                           : normalize_value(it->value("value", json()));
         if (!value) return tl::unexpected(value.error());
         const bool needs_list = *op == FilterOp::In || *op == FilterOp::NotIn || *op == FilterOp::ArrayContainsAny;
         if (needs_list && type_order(*value) != TypeOrder::Array) {
@@ -159,6 +162,22 @@ bool array_contains(const Value& array, const Value& wanted) {
     return false;
 }
 
+// Null and NaN equal nothing in a list of candidates: `in` and `array-contains-any` never match
+// them (only the IS_NULL and IS_NAN filters do).
+bool matches_candidate(const Value& field, const Value& candidate) {
+    if (type_order(candidate) == TypeOrder::Null || is_nan(candidate)) return false;
+    return values_equal(field, candidate);
+}
+
+bool any_candidate_matches(const Value& candidates, const Value& field) {
+    const auto outer = candidates.find("arrayValue");
+    if (outer == candidates.end() || !outer->contains("values")) return false;
+    for (const auto& candidate : (*outer)["values"]) {
+        if (matches_candidate(field, candidate)) return true;
+    }
+    return false;
+}
+
 bool filter_matches(const Filter& filter, const Document& document, const DatabaseId& database) {
     switch (filter.op) {
         case FilterOp::And:
@@ -183,15 +202,16 @@ bool filter_matches(const Filter& filter, const Document& document, const Databa
         case FilterOp::NotIn:
             return !is_null && !array_contains(filter.value, null_value()) &&
                    !array_contains(filter.value, *field);
-        case FilterOp::In: return array_contains(filter.value, *field);
+        case FilterOp::In: return any_candidate_matches(filter.value, *field);
         case FilterOp::ArrayContains:
             return type_order(*field) == TypeOrder::Array && array_contains(*field, filter.value);
         case FilterOp::ArrayContainsAny: {
             if (type_order(*field) != TypeOrder::Array) return false;
-            const auto& wanted = filter.value["arrayValue"];
-            if (!wanted.contains("values")) return false;
-            for (const auto& candidate : wanted["values"]) {
-                if (array_contains(*field, candidate)) return true;
+            const auto& elements = field->at("arrayValue");
+            const auto values = elements.find("values");
+            if (values == elements.end()) return false;
+            for (const auto& element : *values) {
+                if (any_candidate_matches(filter.value, element)) return true;
             }
             return false;
         }
@@ -248,6 +268,10 @@ tl::expected<Query, Error> parse_query(const json& structured_query, std::string
     if (id == selector.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
         id->get_ref<const std::string&>().find('/') != std::string::npos) {
         return tl::unexpected(invalid_argument("from needs a collectionId."));
+    }
+    if (!is_valid_collection_id(id->get_ref<const std::string&>())) {
+        return tl::unexpected(
+            invalid_argument(fmt::format("Invalid collection ID \"{}\".", id->get_ref<const std::string&>())));
     }
     query.collection_id = id->get<std::string>();
     if (const auto where = structured_query.find("where"); where != structured_query.end() && !where->is_null()) {

@@ -88,10 +88,46 @@ TEST(Query, RefusesMalformedQueriesWithAReason) {
              R"({"from":[{"collectionId":"items"}],"where":{"fieldFilter":{"field":{"fieldPath":"x"},"op":"IN","value":{"integerValue":"1"}}}})",
              R"({"from":[{"collectionId":"items"}],"orderBy":[{"field":{"fieldPath":"a..b"}}]})",
              R"({"from":[{"collectionId":"items"}],"limit":-1})",
+             R"({"from":[{"collectionId":"__badpath__"}]})",
          }) {
         const auto query = parse_query(json::parse(text), "", database);
         ASSERT_FALSE(query) << text;
         EXPECT_FALSE(query.error().message.empty());
+    }
+}
+
+TEST(Query, ListFiltersCompareWholeValuesAndNeverMatchNullOrNaN) {
+    Collection collection;
+    const std::pair<const char*, const char*> documents[] = {
+        {"a", R"({"v":{"arrayValue":{"values":[{"integerValue":"1"},{"integerValue":"2"}]}}})"},
+        {"b", R"({"v":{"nullValue":null}})"},
+        {"c", R"({"v":{"doubleValue":"NaN"}})"},
+        {"d", R"({"v":{"arrayValue":{"values":[{"nullValue":null},{"doubleValue":"NaN"}]}}})"},
+        {"e", R"({"v":{"integerValue":"3"}})"},
+    };
+    for (const auto& [id, fields] : documents) {
+        Document document;
+        document.path = std::string("users/u1/items/") + id;
+        document.fields = json::parse(fields);
+        collection.emplace(id, std::move(document));
+    }
+    struct Case {
+        const char* op;
+        const char* values;
+        const char* expected_ids;  // inequalities order by the field: NaN, numbers, then arrays
+    };
+    for (const auto& [op, values, expected] : std::initializer_list<Case>{
+             {"IN", R"([{"arrayValue":{"values":[{"integerValue":"1"},{"integerValue":"2"}]}},{"integerValue":"3"}])", "ae"},
+             {"IN", R"([{"nullValue":null},{"doubleValue":"NaN"}])", ""},
+             {"ARRAY_CONTAINS_ANY", R"([{"nullValue":null},{"doubleValue":"NaN"},{"integerValue":"2"}])", "a"},
+             {"NOT_IN", R"([{"arrayValue":{"values":[{"integerValue":"1"},{"integerValue":"2"}]}}])", "ced"},
+         }) {
+        const std::string text =
+            std::string(R"({"from":[{"collectionId":"items"}],"where":{"fieldFilter":{"field":{"fieldPath":"v"},"op":")") +
+            op + R"(","value":{"arrayValue":{"values":)" + values + "}}}}}";
+        const auto query = parse_query(json::parse(text), "users/u1", database);
+        ASSERT_TRUE(query) << op << values << ": " << query.error().message;
+        EXPECT_EQ(ids_of(run_query(*query, collection, database)), expected) << op << values;
     }
 }
 

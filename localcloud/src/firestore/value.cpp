@@ -98,6 +98,26 @@ std::strong_ordering compare_strings(std::string_view a, std::string_view b) {
                  : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
 }
 
+}  // namespace
+
+std::optional<std::int64_t> numeric_document_id(std::string_view segment) {
+    if (segment.size() < 7 || !segment.starts_with("__id") || !segment.ends_with("__")) return std::nullopt;
+    const auto digits = segment.substr(4, segment.size() - 6);
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return number;
+}
+
+std::strong_ordering compare_path_segments(std::string_view a, std::string_view b) {
+    const auto a_number = numeric_document_id(a), b_number = numeric_document_id(b);
+    if (a_number && b_number) return *a_number <=> *b_number;
+    if (a_number || b_number) return a_number ? std::strong_ordering::less : std::strong_ordering::greater;
+    return compare_strings(a, b);
+}
+
+namespace {
+
 Timestamp timestamp_of(const Value& value) {
     return parse_timestamp(value["timestampValue"].get_ref<const std::string&>())
         .value_or(Timestamp{});
@@ -108,7 +128,7 @@ std::strong_ordering compare_references(std::string_view a, std::string_view b) 
     while (true) {
         const auto a_end = a.find('/'), b_end = b.find('/');
         const auto a_segment = a.substr(0, a_end), b_segment = b.substr(0, b_end);
-        if (const auto c = compare_strings(a_segment, b_segment); c != 0) return c;
+        if (const auto c = compare_path_segments(a_segment, b_segment); c != 0) return c;
         const bool a_done = a_end == std::string_view::npos, b_done = b_end == std::string_view::npos;
         if (a_done || b_done) return b_done <=> a_done;
         a.remove_prefix(a_end + 1);
@@ -469,6 +489,25 @@ std::strong_ordering compare_keys(const SortKey& left, const SortKey& right) {
 }
 
 tl::expected<Value, Error> normalize_value(const Value& value) { return normalize(value, false, 0); }
+
+tl::expected<Value, Error> normalize_value_list(const Value& value) {
+    const auto outer = value.is_object() ? value.find("arrayValue") : value.end();
+    if (!value.is_object() || value.size() != 1 || outer == value.end() || !outer->is_object()) {
+        return normalize_value(value);  // not a list: the caller refuses it with its own message
+    }
+    json values = json::array();
+    if (const auto it = outer->find("values"); it != outer->end()) {
+        if (!it->is_array()) return tl::unexpected(invalid_argument("arrayValue.values must be a list."));
+        for (const auto& element : *it) {
+            auto normal = normalize(element, false, 1);
+            if (!normal) return tl::unexpected(normal.error());
+            values.push_back(std::move(*normal));
+        }
+    }
+    json list = {{"arrayValue", json::object()}};
+    if (!values.empty()) list["arrayValue"]["values"] = std::move(values);
+    return list;
+}
 
 tl::expected<Fields, Error> normalize_fields(const Fields& fields) {
     if (fields.is_null()) return json::object();

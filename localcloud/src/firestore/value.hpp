@@ -75,7 +75,14 @@ std::strong_ordering compare_keys(const SortKey& left, const SortKey& right);
 
 // Checks one incoming value and returns its normalised form; refuses arrays directly inside
 // arrays, unknown value kinds and malformed scalars.
+// Document ids of the form "__id<number>__" are numeric ids: they sort before every other id,
+// by their number, as Firestore orders them.
+std::optional<std::int64_t> numeric_document_id(std::string_view segment);
+std::strong_ordering compare_path_segments(std::string_view a, std::string_view b);
+
 tl::expected<Value, Error> normalize_value(const Value& value);
+// A list of whole values, such as the operand of `in`: its elements may themselves be arrays.
+tl::expected<Value, Error> normalize_value_list(const Value& value);
 // Same for a whole field map ({"name": Value, ...}); field names matching __.*__ are reserved.
 tl::expected<Fields, Error> normalize_fields(const Fields& fields);
 

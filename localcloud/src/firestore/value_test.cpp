@@ -34,6 +34,9 @@ TEST(ValueOrder, SortsAcrossTypesAndWithinEachType) {
         v(R"({"stringValue":"é"})"),  // UTF-8 byte order: above every ASCII letter
         v(R"({"bytesValue":"AA=="})"),
         v(R"({"bytesValue":"/w=="})"),
+        v(R"({"referenceValue":"projects/p/databases/(default)/documents/a/__id-5__"})"),  // numeric ids first,
+        v(R"({"referenceValue":"projects/p/databases/(default)/documents/a/__id2__"})"),   // by their number
+        v(R"({"referenceValue":"projects/p/databases/(default)/documents/a/__id10__"})"),
         v(R"({"referenceValue":"projects/p/databases/(default)/documents/a/b"})"),
         v(R"({"referenceValue":"projects/p/databases/(default)/documents/a-c/b"})"),
         v(R"({"geoPointValue":{"latitude":-10,"longitude":50}})"),

@@ -126,7 +126,9 @@ std::pair<Value, Value> apply_transform(const Transform& transform, const Value*
         case Transform::Kind::Maximum:
         case Transform::Kind::Minimum: {
             Value chosen = transform.operand;
-            if (previous_is_number) {
+            if (previous_is_number && is_nan(*previous)) {
+                chosen = *previous;  // NaN wins either way, as in Firestore
+            } else if (previous_is_number && !is_nan(transform.operand)) {
                 const auto c = compare_values(*previous, transform.operand);
                 const bool keep = transform.kind == Transform::Kind::Maximum ? c >= 0 : c <= 0;
                 if (keep) chosen = *previous;
@@ -198,8 +200,13 @@ tl::expected<Write, Error> parse_write(const json& write, const DatabaseId& data
             if (!parsed) return tl::unexpected(parsed.error());
             out.transforms.push_back(std::move(*parsed));
         }
+    } else if (const auto verify = write.find("verify"); verify != write.end()) {
+        auto path = document_path_of(*verify, database);
+        if (!path) return tl::unexpected(path.error());
+        out.kind = Write::Kind::Verify;
+        out.path = std::move(*path);
     } else {
-        return tl::unexpected(invalid_argument("A write needs update, delete or transform."));
+        return tl::unexpected(invalid_argument("A write needs update, delete, transform or verify."));
     }
     if (const auto mask = write.find("updateMask"); mask != write.end() && out.kind == Write::Kind::Update) {
         std::vector<FieldPath> paths;
@@ -266,6 +273,10 @@ tl::expected<WriteOutcome, Error> apply_write(const Write& write, const Document
     }
     WriteOutcome outcome;
     if (write.kind == Write::Kind::Delete) return outcome;
+    if (write.kind == Write::Kind::Verify) {
+        if (existing != nullptr) outcome.document = *existing;
+        return outcome;
+    }
 
     Document document;
     document.path = write.path;

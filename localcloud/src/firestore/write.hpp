@@ -31,7 +31,9 @@ struct Precondition {
 };
 
 struct Write {
-    enum class Kind { Update, Delete };
+    // Verify only checks its precondition: transactions send it for documents they read but do
+    // not write, so that the commit fails when one of those changed meanwhile.
+    enum class Kind { Update, Delete, Verify };
     Kind kind = Kind::Update;
     std::string path;  // relative document path
     Fields fields = nlohmann::json::object();

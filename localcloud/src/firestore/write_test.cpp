@@ -100,6 +100,37 @@ TEST(Write, TransformsApplyAndReportOneResultEach) {
     EXPECT_EQ(fields["name"]["stringValue"], "Sedan") << "an empty mask keeps every field";
 }
 
+TEST(Write, MaximumAndMinimumWithNaNGiveNaN) {
+    Document before = existing_document();
+    before.fields["score"] = json::parse(R"({"doubleValue":"NaN"})");
+    for (const auto* transform : {R"({"fieldPath":"count","maximum":{"doubleValue":"NaN"}})",
+                                  R"({"fieldPath":"count","minimum":{"doubleValue":"NaN"}})",
+                                  R"({"fieldPath":"score","maximum":{"integerValue":"9"}})",
+                                  R"({"fieldPath":"score","minimum":{"integerValue":"9"}})"}) {
+        const std::string text =
+            std::string(R"({"update":{"name":"projects/p/databases/(default)/documents/users/u1/vehicle-types/v1","fields":{}},
+                "updateMask":{"fieldPaths":[]},"updateTransforms":[)") + transform + "]}";
+        const auto outcome = apply_write(parse(text.c_str()), &before, commit_time, database);
+        ASSERT_TRUE(outcome) << outcome.error().message;
+        ASSERT_EQ(outcome->transform_results.size(), 1u);
+        EXPECT_TRUE(is_nan(outcome->transform_results[0])) << transform;
+    }
+}
+
+TEST(Write, VerifyChecksItsPreconditionAndChangesNothing) {
+    const Document before = existing_document();
+    const auto verify = parse(R"({"verify":"projects/p/databases/(default)/documents/users/u1/vehicle-types/v1",
+                                  "currentDocument":{"exists":true}})");
+    const auto kept = apply_write(verify, &before, commit_time, database);
+    ASSERT_TRUE(kept) << kept.error().message;
+    ASSERT_TRUE(kept->document);
+    EXPECT_EQ(kept->document->fields, before.fields);
+    EXPECT_EQ(kept->document->update_time, before.update_time);
+    const auto missing = apply_write(verify, nullptr, commit_time, database);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, Code::NotFound);
+}
+
 TEST(Write, RefusesMalformedWritesWithAReason) {
     for (const auto text : {
              R"({"update":{"name":"projects/other/databases/(default)/documents/a/b"}})",
@@ -107,7 +138,7 @@ TEST(Write, RefusesMalformedWritesWithAReason) {
              R"({"update":{"name":"projects/p/databases/(default)/documents/a/../b"}})",
              R"({"update":{"name":"projects/p/databases/(default)/documents/a/b","fields":{"x":{"arrayValue":{"values":[{"arrayValue":{}}]}}}}})",
              R"({"update":{"name":"projects/p/databases/(default)/documents/a/b"},"updateTransforms":[{"fieldPath":"x","increment":{"stringValue":"1"}}]})",
-             R"({"verify":"projects/p/databases/(default)/documents/a/b"})",
+             R"({"verify":"projects/p/databases/(default)/documents/a"})",
          }) {
         const auto write = parse_write(json::parse(text), database);
         ASSERT_FALSE(write) << text;

@@ -18,6 +18,8 @@ export interface AdminRest {
   /** The stored fields of one document, in Firestore's REST encoding. */
   read(path: string): Promise<Record<string, Record<string, unknown>>>;
   createClient(client: Record<string, string>): Promise<void>;
+  /** The id of the first document of a tenant collection, in document id order. */
+  firstId(collection: string): Promise<string>;
 }
 
 function firestoreValue(value: Plain): Record<string, unknown> {
@@ -77,6 +79,18 @@ export async function adminRest(cloud: LocalCloud): Promise<AdminRest> {
         `Reading ${path}`,
       )) as { fields: Record<string, Record<string, unknown>> };
       return document.fields;
+    },
+    async firstId(collection) {
+      const answer = (await expectOk(
+        await fetch(`${cloud.url}/v1/${documentName(`users/${uid}`)}:runQuery`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', Authorization: authorization },
+          body: JSON.stringify({ structuredQuery: { from: [{ collectionId: collection }], limit: 1 } }),
+        }),
+        `Querying ${collection}`,
+      )) as Array<{ document?: { name: string } }>;
+      const name = answer.find((entry) => entry.document)?.document?.name ?? '';
+      return name.split('/').pop() ?? '';
     },
     async createClient(client) {
       await expectOk(

@@ -150,6 +150,26 @@ tl::expected<json, ApiError> add_job_log(const json& body, Services& services) {
     return json{{"id", id}};
 }
 
+// The platform emits a notification: {tenantUid, id, notification: {plain members}}.
+tl::expected<json, ApiError> emit_notification(const json& body, Services& services) {
+    auto tenant = required_string(body, "tenantUid");
+    if (!tenant) return tl::unexpected(tenant.error());
+    auto id = required_string(body, "id");
+    if (!id) return tl::unexpected(id.error());
+    const auto notification = body.find("notification");
+    if (notification == body.end() || !notification->is_object())
+        return tl::unexpected(bad_request("\"notification\" must be an object"));
+    const std::string path = fmt::format("users/{}/notifications/{}", *tenant, *id);
+    if (!firestore::is_document_path(path) || firestore::path_segments(path).size() != 4)
+        return tl::unexpected(bad_request("Malformed tenantUid or id"));
+    auto* engine = services.find<firestore::Engine>();
+    if (engine == nullptr) return tl::unexpected(ApiError{503, "The document store is not running"});
+    auto committed = engine->commit({firestore::set_write(path, firestore::plain_to_fields(*notification))},
+                                    firestore::Caller::server_side());
+    if (!committed) return tl::unexpected(bad_request(committed.error().message));
+    return json{{"path", path}};
+}
+
 const std::vector<std::string> failable_patterns = {"reservations/offers/send",
                                                     "reservations/offers/communities/send",
                                                     "reservations/direct-assignation/send",
@@ -169,6 +189,7 @@ void register_test_hooks(Services& services) {
     add_hook(services, "POST", "offers/answer", answer_offer);
     add_hook(services, "POST", "offers/confirm", confirm_assignment);
     add_hook(services, "POST", "job-logs", add_job_log);
+    add_hook(services, "POST", "notifications", emit_notification);
     // Arms a failure: {path, status (500), message, times (1)}.
     add_hook(services, "POST", "dispatch-failures",
              [state](const json& body, Services&) -> tl::expected<json, ApiError> {

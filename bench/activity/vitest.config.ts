@@ -1,0 +1,12 @@
+import { fileURLToPath, URL } from 'node:url';
+import { defineConfig } from 'vitest/config';
+
+// On demand: npx vitest run --config bench/activity/vitest.config.ts
+export default defineConfig({
+  test: {
+    root: fileURLToPath(new URL('../..', import.meta.url)),
+    include: ['bench/activity/**/*.bench.ts'],
+    environment: 'node',
+    testTimeout: 600_000,
+  },
+});
