@@ -17,6 +17,7 @@ interface ImportMetaEnv {
   readonly VITE_COMPANY_API_BASE_URL?: string;
   readonly VITE_MAPS_BASE_URL?: string;
   readonly VITE_MAPS_BROWSER_KEY?: string;
+  readonly VITE_OPERATOR_REVIEW_EMAIL?: string;
   /** The vector base map's style address in the cloud profile (the local profile uses the local cloud's). */
   readonly VITE_MAP_STYLE_URL?: string;
   /** NYC Open Data in the cloud profile (the local profile uses the local cloud's stand-in). */

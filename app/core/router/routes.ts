@@ -85,7 +85,12 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../activity/NotificationsView.vue'),
         meta: { title: 'Notifications', section: 'Company activity' },
       },
-      notBuiltYet('Reports', 'reports', 'Company'),
+      {
+        path: 'reports',
+        name: 'reports',
+        component: () => import('../../reports/ReportsView.vue'),
+        meta: { title: 'Reports', section: 'Company' },
+      },
       {
         path: 'docs-library',
         component: () => import('../../docsLibrary/DocsLibraryView.vue'),

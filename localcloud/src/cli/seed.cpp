@@ -13,6 +13,7 @@
 #include "cli/data_dir.hpp"
 #include "cli/maintenance.hpp"
 #include "cli/seed_company.hpp"
+#include "cli/seed_report_trips.hpp"
 #include "cli/seed_reservations.hpp"
 
 namespace lc::cli {
@@ -81,6 +82,9 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
     // Last: the reservations are built from the company's seeded resources.
     if (auto reservations = seed_reservations(database, engine, uid_by_key.at("admin"), std::time(nullptr)); !reservations) {
         return tl::unexpected(reservations.error());
+    }
+    if (auto report_trips = seed_report_trips(database, engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !report_trips) {
+        return tl::unexpected(report_trips.error());
     }
     return Seeded{"admin@tovra.local", passwords.at("admin"), "driver@tovra.local"};
 }

@@ -38,13 +38,15 @@ export function isLoopbackUrl(url: string): boolean {
   return host === 'localhost' || host === '[::1]' || /^127(\.\d{1,3}){3}$/.test(host);
 }
 
-export async function launchBrowser(): Promise<LaunchedBrowser> {
+/** `timezoneId` runs the pages on another clock than the machine's (e.g. "Asia/Tokyo"). */
+export async function launchBrowser(options: { timezoneId?: string } = {}): Promise<LaunchedBrowser> {
   const profile = await mkdtemp(join(tmpdir(), 'tovra-chromium-'));
   // launchPersistentContext is playwright's way to pass a fresh --user-data-dir.
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: chromiumFlags,
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
   const blockedRequests: string[] = [];
   await context.route('**/*', async (route) => {
