@@ -15,7 +15,12 @@ vi.mock('../core/session/sessionStore', () => ({
 vi.mock('firebase/firestore', async () => {
   const { strictFake } = await import('../core/testing/strictFake');
   // The live-change listener is opened with the cache; it never delivers in these tests.
-  return strictFake('firestore', { collection: () => ({}), onSnapshot: () => () => undefined });
+  return strictFake('firestore', {
+    collection: () => ({}),
+    query: () => ({}),
+    where: () => ({}),
+    onSnapshot: () => () => undefined,
+  });
 });
 
 const { createReservation, resetReservationRepository, subscribeReservationList } = await import('./reservationRepository');
