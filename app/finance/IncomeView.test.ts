@@ -14,7 +14,7 @@ vi.mock('../reservations/reservationRepository', () => ({
     throw new Error('watchReservationsByDay is not expected in this test');
   },
 }));
-vi.mock('../resources/companyResourcesStore', async () => {
+vi.mock('../resources/store/companyResourcesStore', async () => {
   const { shallowReactive: reactive } = await import('vue');
   store.state = reactive<Record<string, unknown[]>>({ statuses: [], companyProfiles: [], clients: [] });
   return { companyResources: store.state, loadCompanyResources: fakes.loadCompanyResources };

@@ -5,7 +5,7 @@
 // follows the store, and a view opened while the store is still loading corrects itself.
 import { listReservationsByDay, watchReservationsByDay } from '../reservations/reservationRepository';
 import type { ReservationRecord, StatusRecord } from '../reservations/reservationRecord';
-import { companyResources, loadCompanyResources } from '../resources/companyResourcesStore';
+import { companyResources, loadCompanyResources } from '../resources/store/companyResourcesStore';
 import {
   filterByCompanyProfile,
   primaryCurrencySummary as primaryOf,

@@ -5,7 +5,7 @@ import { describe, expect, it, vi } from 'vitest';
 const resets = vi.hoisted(() => ({ companyResources: vi.fn(), reservations: vi.fn(), notifications: vi.fn() }));
 vi.mock('../activity/notificationStore', () => ({ resetNotifications: resets.notifications }));
 vi.mock('../reservations/reservationRepository', () => ({ resetReservationRepository: resets.reservations }));
-vi.mock('../resources/companyResourcesStore', () => ({
+vi.mock('../resources/store/companyResourcesStore', () => ({
   companyResources: { loading: true, companyProfiles: [{ id: 'p1', name: 'Tovra Limousine' }] },
   loadCompanyResources: () => Promise.resolve(),
   resetCompanyResources: resets.companyResources,

@@ -5,8 +5,8 @@ import { resetNotifications } from '../activity/notificationStore';
 import { registerStoreReset } from '../core/session/storeResets';
 import { connectShellResources, type ShellResourceSource } from '../core/shell/shellResources';
 import { resetReservationRepository } from '../reservations/reservationRepository';
-import { resourceDefinition } from '../resources/catalog';
-import { companyResources, loadCompanyResources, resetCompanyResources } from '../resources/companyResourcesStore';
+import { resourceDefinition } from '../resources/catalog/catalog';
+import { companyResources, loadCompanyResources, resetCompanyResources } from '../resources/store/companyResourcesStore';
 
 export const companyResourcesForShell: ShellResourceSource = {
   resourceTitle: (resourceKey) => resourceDefinition(resourceKey)?.title,

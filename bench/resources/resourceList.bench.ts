@@ -6,10 +6,10 @@ import { flushPromises, mount } from '@vue/test-utils';
 import { expect, it } from 'vitest';
 import { nextTick, type ComponentOptions, type ComponentPublicInstance } from 'vue';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import { liveRecordMemory } from '../../app/resources/liveRecords';
-import type { ListRecord } from '../../app/resources/resourceList';
-import { resourceListDependenciesKey, type ResourceListDependencies } from '../../app/resources/resourceListDependencies';
-import ResourceListView from '../../app/resources/ResourceListView.vue';
+import { liveRecordMemory } from '../../app/resources/repository/liveRecords';
+import type { ListRecord } from '../../app/resources/list/resourceList';
+import { resourceListDependenciesKey, type ResourceListDependencies } from '../../app/resources/list/resourceListDependencies';
+import ResourceListView from '../../app/resources/list/ResourceListView.vue';
 
 const recordCount = 2000;
 const cities = ['Queens', 'Brooklyn', 'Newark', 'Stamford', 'Yonkers', 'Hoboken', 'Manhattan', 'Bronx'];

@@ -63,7 +63,7 @@ export const workspaceRoutes: RouteRecordRaw[] = [
       { path: 'geofences', redirect: '/resources/geofences' },
       {
         path: 'resources/:resourceKey',
-        component: () => import('../../resources/ResourceListView.vue'),
+        component: () => import('../../resources/list/ResourceListView.vue'),
         props: true,
         meta: { title: 'Management', section: 'Company' },
       },

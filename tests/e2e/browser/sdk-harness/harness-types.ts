@@ -14,7 +14,7 @@ export interface Harness {
   firestoreSdk: typeof import('firebase/firestore');
   storageSdk: typeof import('firebase/storage');
   /** The workspace's own storage layout of resource files, running on this page's SDK. */
-  resourceFiles: typeof import('../../../../app/resources/resourceFiles');
+  resourceFiles: typeof import('../../../../app/resources/repository/resourceFiles');
   /** The page's own origin, e.g. http://127.0.0.1:40123 */
   origin: string;
   projectId: string;

@@ -4,7 +4,7 @@ import { initializeApp } from 'firebase/app';
 import * as authSdk from 'firebase/auth';
 import * as firestoreSdk from 'firebase/firestore';
 import * as storageSdk from 'firebase/storage';
-import * as resourceFiles from '../../../../app/resources/resourceFiles';
+import * as resourceFiles from '../../../../app/resources/repository/resourceFiles';
 import type { Harness } from './harness-types';
 
 const projectId = new URLSearchParams(location.search).get('project') ?? 'tovra-local';

@@ -12,7 +12,7 @@ function newestSourceTime(): number {
   const sources = readdirSync(sourceDir).map((name) => join(sourceDir, name));
   sources.push(join(repoRoot, 'node_modules/firebase/package.json'));
   // Workspace modules the harness page bundles.
-  sources.push(join(repoRoot, 'app/resources/resourceFiles.ts'), join(repoRoot, 'app/resources/resourceOrdering.ts'));
+  sources.push(join(repoRoot, 'app/resources/repository/resourceFiles.ts'), join(repoRoot, 'app/resources/list/resourceOrdering.ts'));
   return Math.max(...sources.map((file) => statSync(file).mtimeMs));
 }
 

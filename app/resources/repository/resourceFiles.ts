@@ -3,7 +3,7 @@
 // Every folder sits under users/{owner}/, the owner being the signed-in account's e-mail
 // address (its uid when it has none); the storage rules admit an account to that folder only.
 import { getDownloadURL, listAll, ref, uploadBytes, type FirebaseStorage, type StorageReference } from 'firebase/storage';
-import { sanitiseStorageName } from './resourceOrdering';
+import { sanitiseStorageName } from '../list/resourceOrdering';
 
 /** What a file is for; the layout of its path follows from it. */
 export type ResourceFileTarget =

@@ -1,8 +1,8 @@
 /** Turning the editor's form state into stored data, for a new record or an update. */
-import { writePath } from './dottedPath';
-import { normaliseFieldValue } from './fieldValues';
-import { geofenceGeometryMembers, parseGeofenceRings } from './geofenceGeometry';
-import type { FieldDescriptor, FormState, ResourceDefinition } from './resourceTypes';
+import { writePath } from '../catalog/dottedPath';
+import { normaliseFieldValue } from '../catalog/fieldValues';
+import { geofenceGeometryMembers, parseGeofenceRings } from '../catalog/geofenceGeometry';
+import type { FieldDescriptor, FormState, ResourceDefinition } from '../catalog/resourceTypes';
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
   if (value === null || typeof value !== 'object') return false;

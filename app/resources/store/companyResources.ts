@@ -4,14 +4,14 @@
  * the listeners and the reset can be exercised without a network.
  */
 import { shallowReactive, shallowReadonly } from 'vue';
-import { errorMessage } from '../core/errorMessage';
+import { errorMessage } from '../../core/errorMessage';
 import {
   COMPANY_RESOURCE_LISTS,
   companyListPath,
   companyListRecords,
   type CompanyResourceList,
   type CompanyResourceListName,
-} from './resourceQueries';
+} from '../repository/resourceQueries';
 
 export type StoreRecord = Record<string, unknown> & { id: string };
 

@@ -1,8 +1,8 @@
 // What the resource list needs from outside: the repository's live lists and writes, and the
 // signed-in company. Injected so component tests can hand in fakes that refuse anything else.
 import type { InjectionKey } from 'vue';
-import { currentTenantUid } from '../core/tenant/tenantData';
-import * as repository from './resourceRepository';
+import { currentTenantUid } from '../../core/tenant/tenantData';
+import * as repository from '../repository/resourceRepository';
 
 export interface ResourceListDependencies {
   companyUid(): string;

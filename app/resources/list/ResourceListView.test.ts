@@ -1,8 +1,8 @@
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHistory, createRouter, type Router } from 'vue-router';
-import { strictFake } from '../core/testing/strictFake';
-import { resetWorkspaceSync } from '../core/tenant/syncTracker';
+import { strictFake } from '../../core/testing/strictFake';
+import { resetWorkspaceSync } from '../../core/tenant/syncTracker';
 import type { ListRecord } from './resourceList';
 import { resourceListDependenciesKey, type ResourceListDependencies } from './resourceListDependencies';
 import ResourceListView from './ResourceListView.vue';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { resourceCatalog } from './catalog';
+import { resourceCatalog } from '../catalog/catalog';
 import {
   adjustmentMethod,
   filterRecords,

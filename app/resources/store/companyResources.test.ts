@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { strictFake } from '../core/testing/strictFake';
+import { strictFake } from '../../core/testing/strictFake';
 import {
   createCompanyResourcesStore,
   linkedUsersRefreshDelayMs,

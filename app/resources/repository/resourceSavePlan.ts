@@ -3,8 +3,8 @@
  * repository builds a plan here and then carries it out against Firestore or the company API.
  */
 import { normaliseForCreate, normaliseForUpdate } from './normaliseResource';
-import { fleetDocumentId, needsNumbering } from './resourceOrdering';
-import type { FormState, ResourceDefinition } from './resourceTypes';
+import { fleetDocumentId, needsNumbering } from '../list/resourceOrdering';
+import type { FormState, ResourceDefinition } from '../catalog/resourceTypes';
 
 export type ResourceSavePlan =
   | {

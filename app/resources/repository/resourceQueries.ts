@@ -2,7 +2,7 @@
  * Which Firestore queries the resource repository and the company resources store open,
  * decided here as data so the choice can be checked without a network.
  */
-import type { ResourceDefinition } from './resourceTypes';
+import type { ResourceDefinition } from '../catalog/resourceTypes';
 
 export interface ListQuery {
   /** Server-side ascending order; absent means the query is unordered. */

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { RESOURCE_KEYS, resourceCatalog, resourceDefinition } from './catalog';
 import { isFieldRequired, isFieldShown } from './conditions';
-import { optionQuery } from './optionSources';
+import { optionQuery } from '../pickers/optionSources';
 import type { FieldDescriptor, FormState, ResourceKey } from './resourceTypes';
 
 function fieldOf(kind: ResourceKey, key: string): FieldDescriptor {

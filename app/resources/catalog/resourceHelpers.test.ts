@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { conditionsHold } from './conditions';
 import { readPath, writePath } from './dottedPath';
-import { filterOptionRecords, optionLabel, optionSourceOf, optionValue } from './optionSources';
+import { filterOptionRecords, optionLabel, optionSourceOf, optionValue } from '../pickers/optionSources';
 import { recordImage, recordLabel } from './recordLabel';
 import { field, type Condition, type OptionSource } from './resourceTypes';
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { RESOURCE_KEYS, resourceCatalog } from './catalog';
+import { RESOURCE_KEYS, resourceCatalog } from '../catalog/catalog';
 import { liveRecordMemory } from './liveRecords';
-import { chunked } from './resourceOrdering';
+import { chunked } from '../list/resourceOrdering';
 import { COMPANY_RESOURCE_LISTS, companyListPath, companyListRecords, raceWithTimeout, resourceListQuery } from './resourceQueries';
 
 afterEach(() => vi.useRealTimers());

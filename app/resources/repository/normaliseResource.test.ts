@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { Timestamp } from 'firebase/firestore';
-import { resourceCatalog } from './catalog';
-import { calendarDateText, formValueFromRecord, normaliseFieldValue } from './fieldValues';
-import { parseGeofenceRings, TOO_FEW_RING_POINTS, TOO_FEW_TEXT_POINTS } from './geofenceGeometry';
+import { resourceCatalog } from '../catalog/catalog';
+import { calendarDateText, formValueFromRecord, normaliseFieldValue } from '../catalog/fieldValues';
+import { parseGeofenceRings, TOO_FEW_RING_POINTS, TOO_FEW_TEXT_POINTS } from '../catalog/geofenceGeometry';
 import { normaliseForCreate, normaliseForUpdate } from './normaliseResource';
-import { field, type FieldKind } from './resourceTypes';
+import { field, type FieldKind } from '../catalog/resourceTypes';
 
 describe('normaliseFieldValue', () => {
   it.each<[FieldKind, unknown, unknown]>([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { resourceCatalog } from './catalog';
+import { resourceCatalog } from '../catalog/catalog';
 import { communityMemberChanges, memberKey, TOO_MANY_MEMBER_CHANGES } from './communityMembers';
 import { planResourceSave, saveNeedsNumbering, savedIdFromResponse, type SaveContext } from './resourceSavePlan';
 

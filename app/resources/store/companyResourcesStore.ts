@@ -1,10 +1,10 @@
 // The shared company resources store of the running workspace, bound to Firestore, the
 // company API and the account session. The session resets it when the signed-in uid changes.
 import { collection, onSnapshot, orderBy, query, type Query } from 'firebase/firestore';
-import { apiClient } from '../core/api/apiClient';
-import { firestore } from '../core/firebase';
-import { sessionState, waitForSession } from '../core/session/sessionStore';
-import { readRecordList, watchRecordList } from '../core/tenant/tenantData';
+import { apiClient } from '../../core/api/apiClient';
+import { firestore } from '../../core/firebase';
+import { sessionState, waitForSession } from '../../core/session/sessionStore';
+import { readRecordList, watchRecordList } from '../../core/tenant/tenantData';
 import { createCompanyResourcesStore, type CompanyResourcesState } from './companyResources';
 
 function listQuery(path: string, order: string | undefined): Query {

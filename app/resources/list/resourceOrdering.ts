@@ -1,7 +1,7 @@
 /** Ordering and numbering of resource records, and the names given to new documents and files. */
-import { readPath } from './dottedPath';
-import { recordLabel } from './recordLabel';
-import type { ResourceDefinition } from './resourceTypes';
+import { readPath } from '../catalog/dottedPath';
+import { recordLabel } from '../catalog/recordLabel';
+import type { ResourceDefinition } from '../catalog/resourceTypes';
 
 function numericOrder(record: Record<string, unknown>, orderBy: string): number | null {
   const value = readPath(record, orderBy);

@@ -2,9 +2,9 @@
  * Option sources of reference fields: which collection to query, how, and how its records
  * become choices. The repository runs the query; everything else is decided here.
  */
-import { readPath } from './dottedPath';
-import { recordLabel } from './recordLabel';
-import type { FieldDescriptor, OptionFilter, OptionSource } from './resourceTypes';
+import { readPath } from '../catalog/dottedPath';
+import { recordLabel } from '../catalog/recordLabel';
+import type { FieldDescriptor, OptionFilter, OptionSource } from '../catalog/resourceTypes';
 
 export const DEFAULT_OPTION_LABEL_FIELDS: readonly string[] = ['name', 'type'];
 export const DEFAULT_OPTION_VALUE_FIELD = 'id';

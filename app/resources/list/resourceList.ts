@@ -2,11 +2,11 @@
  * Decisions of the resource list: search, paging, the chips and switches of a row, and the
  * record lists that optimistic changes and drag-and-drop ordering produce.
  */
-import { readPath } from './dottedPath';
-import { referenceText } from './fieldValues';
-import { optionLabel, optionValue } from './optionSources';
+import { readPath } from '../catalog/dottedPath';
+import { referenceText } from '../catalog/fieldValues';
+import { optionLabel, optionValue } from '../pickers/optionSources';
 import { supportsManualOrder } from './resourceOrdering';
-import type { FieldDescriptor, ResourceDefinition } from './resourceTypes';
+import type { FieldDescriptor, ResourceDefinition } from '../catalog/resourceTypes';
 
 export type ListRecord = Record<string, unknown> & { id: string };
 

@@ -22,14 +22,14 @@ import {
   type Query,
   type QueryDocumentSnapshot,
 } from 'firebase/firestore';
-import { apiClient } from '../core/api/apiClient';
-import { firebaseStorage, firestore } from '../core/firebase';
-import { sessionState } from '../core/session/sessionStore';
-import { companySessionRequired, recordFromSnapshot, tenantCollectionPath, type TenantRecord } from '../core/tenant/tenantData';
+import { apiClient } from '../../core/api/apiClient';
+import { firebaseStorage, firestore } from '../../core/firebase';
+import { sessionState } from '../../core/session/sessionStore';
+import { companySessionRequired, recordFromSnapshot, tenantCollectionPath, type TenantRecord } from '../../core/tenant/tenantData';
 import { communityMemberChanges, type CommunityMember } from './communityMembers';
 import { storageOwner, uploadResourceFile, type ResourceFileTarget, type UploadableFile } from './resourceFiles';
 import { liveRecordMemory } from './liveRecords';
-import { filterOptionRecords, optionCollectionPath, optionQuery, optionSourceOf } from './optionSources';
+import { filterOptionRecords, optionCollectionPath, optionQuery, optionSourceOf } from '../pickers/optionSources';
 import {
   chunked,
   manualOrderBatches,
@@ -37,7 +37,7 @@ import {
   sortRecordsLocally,
   supportsEnabledFlag,
   supportsManualOrder,
-} from './resourceOrdering';
+} from '../list/resourceOrdering';
 import {
   companyProfileConfirmationRequired,
   loadTimeoutMessage,
@@ -49,10 +49,10 @@ import {
   resourceListQuery,
 } from './resourceQueries';
 import { planResourceSave, savedIdFromResponse, saveNeedsNumbering } from './resourceSavePlan';
-import type { FieldDescriptor, FormState, ResourceDefinition } from './resourceTypes';
+import type { FieldDescriptor, FormState, ResourceDefinition } from '../catalog/resourceTypes';
 
-export { readPath } from './dottedPath';
-export { recordLabel } from './recordLabel';
+export { readPath } from '../catalog/dottedPath';
+export { recordLabel } from '../catalog/recordLabel';
 
 export type StopListening = () => void;
 
