@@ -1,9 +1,10 @@
 #pragma once
 // Every document lives in SQLite (table firestore_documents in <data>/cloud.db) and is read
-// from it when needed; a bounded cache keeps recently used documents decoded. Each field value
-// (and each array element) has an entry in firestore_index, written in the same transaction as
-// the document, with a key that sorts in Firestore's value order, so a query reads only the
-// index entries and documents it needs instead of its whole collection.
+// from it when needed; a bounded cache keeps recently used documents decoded. Each top-level
+// field value (and each array element) has an entry in firestore_index (see index_key.hpp),
+// written in the same transaction as the document, with a key that sorts in Firestore's value
+// order, so a query reads only the index entries and documents it needs instead of its whole
+// collection.
 //
 // A batch of changes reaches the cache only after its SQLite transaction committed, so readers
 // never see an unacknowledged write. Threading: io_context thread only.
@@ -56,8 +57,10 @@ class Projection {
                                       const Document* document) = 0;
 };
 
-// The on-disk format this version writes. 1: documents only; 2: documents with indexes.
-inline constexpr std::int64_t store_format = 2;
+// The on-disk format this version writes. 1: documents only; 2: documents with an entry for
+// every field and nested field; 3: entries for top-level fields only (see index_key.hpp).
+// Opening an older format rebuilds the index in one transaction.
+inline constexpr std::int64_t store_format = 3;
 
 class DocumentStore {
   public:

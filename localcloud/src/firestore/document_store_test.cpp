@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "firestore/documents.hpp"
+#include "firestore/index_key.hpp"
 
 namespace lc::firestore {
 namespace {
@@ -86,8 +87,11 @@ json random_fields(std::mt19937& random) {
         }
         fields["tags"] = {{"arrayValue", {{"values", values}}}};
     }
-    if (random() % 2 == 0)
-        fields["m"] = {{"mapValue", {{"fields", {{"x", random_value(random)}}}}}};
+    if (random() % 2 == 0) {
+        json inner = {{"x", random_value(random)}};
+        if (random() % 2 == 0) inner["y"] = random_value(random);
+        fields["m"] = {{"mapValue", {{"fields", inner}}}};
+    }
     return fields;
 }
 
@@ -106,8 +110,9 @@ json list_of(std::mt19937& random) {
 }
 
 json random_filter(std::mt19937& random) {
-    static const char* const fields[] = {"a", "b", "m.x"};
-    const char* field = fields[random() % 3];
+    // "m.x" has no index entries and "m" holds maps, which the index enters by type only.
+    static const char* const fields[] = {"a", "b", "m.x", "m"};
+    const char* field = fields[random() % 4];
     switch (random() % 12) {
         case 0:
             return field_filter(field, "EQUAL", random_value(random));
@@ -147,10 +152,10 @@ json random_query(std::mt19937& random) {
     if (filters.size() == 1) query["where"] = filters[0];
     if (filters.size() > 1)
         query["where"] = {{"compositeFilter", {{"op", "AND"}, {"filters", filters}}}};
-    static const char* const orderable[] = {"a", "b", "m.x", "__name__"};
+    static const char* const orderable[] = {"a", "b", "m.x", "m", "tags", "__name__"};
     json orders = json::array();
     for (std::size_t i = random() % 3; i > 0; --i) {
-        orders.push_back({{"field", {{"fieldPath", orderable[random() % 4]}}},
+        orders.push_back({{"field", {{"fieldPath", orderable[random() % 6]}}},
                           {"direction", random() % 2 == 0 ? "ASCENDING" : "DESCENDING"}});
     }
     if (!orders.empty()) query["orderBy"] = orders;
@@ -238,6 +243,29 @@ TEST_F(DocumentStoreTest, OpensADirectoryOfTheFormerFormatAndIndexesIt) {
     EXPECT_EQ(ids_of(engine_->run(*tagged)), "r1 ");
     // The commit clock carried over, so times keep moving forward.
     EXPECT_GT(engine_->read_time(), (Timestamp{1765000000, 5000}));
+}
+
+TEST_F(DocumentStoreTest, UpgradingFromEntriesForEveryNestedFieldDropsThemInOneGo) {
+    open();
+    ASSERT_TRUE(engine_->commit(
+        {set_write("users/u1/items/i1",
+                   json::parse(R"({"client":{"mapValue":{"fields":{"name":{"stringValue":"Ann"}}}},
+                                   "day":{"integerValue":"3"}})"))},
+        Caller::server_side()));
+    // What the former format held beside the top-level entries: one for the nested field.
+    ASSERT_TRUE(database_->execute(
+        "INSERT INTO firestore_index (collection, field, kind, value, id) VALUES (?, ?, 0, ?, 'i1')",
+        "users/u1/items", store::Blob{encode_field(FieldPath{{"client", "name"}})},
+        store::Blob{encode_value(string_value("Ann"))}));
+    ASSERT_TRUE(database_->exec("UPDATE firestore_format SET version = 2"));
+    open();
+    // check_indexes would name the nested entry as one the document does not give.
+    EXPECT_EQ(index_problems(), std::vector<std::string>{});
+    auto named = parse_query(json::parse(R"({"from":[{"collectionId":"items"}],
+        "where":{"fieldFilter":{"field":{"fieldPath":"client.name"},"op":"EQUAL","value":{"stringValue":"Ann"}}}})"),
+                             "users/u1", engine_->database());
+    ASSERT_TRUE(named);
+    EXPECT_EQ(ids_of(engine_->run(*named)), "i1 ");
 }
 
 TEST_F(DocumentStoreTest, RefusesADirectoryOfANewerFormatWithoutChangingIt) {
