@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "firestore/index_key.hpp"
 
@@ -341,25 +342,25 @@ Plan plan_query(const Query& query) {
     return plan;
 }
 
-// Query order between two matching documents: every ordered field in turn, then the name.
-bool document_less(const Query& query, const Document& a, const Document& b) {
-    for (const auto& order : query.order_by) {
-        std::strong_ordering c = std::strong_ordering::equal;
-        if (order.field.is_document_name()) {
-            c = compare_path_segments(document_id_of(a.path), document_id_of(b.path));
-        } else {
-            c = compare_values(*find_field(a.fields, order.field), *find_field(b.fields, order.field));
-        }
-        if (c != 0) return order.descending ? c > 0 : c < 0;
-    }
-    return false;
-}
-
 // Resets a statement when a read ends early, so it never holds a read snapshot open.
 struct ResetOnExit {
     store::Statement& statement;
     ~ResetOnExit() { statement.reset(); }
 };
+
+// `rows`: SELECT substr(path, ?) FROM firestore_documents WHERE path >= ? AND path < ?. Every
+// numeric id starts with "__id", so this reads one short range of the primary key.
+bool has_numeric_ids(store::Statement& rows, const std::string& collection) {
+    ResetOnExit reset{rows};
+    rows.reset();
+    rows.bind_all(static_cast<std::int64_t>(collection.size()) + 2, collection + "/__id",
+                  collection + "/__ie");
+    while (rows.step().value_or(false)) {
+        const std::string rest = rows.column_text(0);
+        if (rest.find('/') == std::string::npos && numeric_document_id(rest)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -519,16 +520,75 @@ std::vector<DocumentRef> DocumentStore::list(std::string_view collection_path) c
     return run(query, DatabaseId{});
 }
 
+std::vector<DocumentRef> DocumentStore::run_group(const Query& query,
+                                                  const DatabaseId& database) const {
+    // The collections it covers, found by stepping from one distinct collection path to the
+    // next (an index seek each) among those under the parent.
+    std::vector<std::string> collections;
+    {
+        auto next = statement(
+            "SELECT collection FROM firestore_documents WHERE collection > ? ORDER BY collection "
+            "LIMIT 1");
+        if (!next) return {};
+        const std::string under = query.parent.empty() ? std::string() : query.parent + "/";
+        std::string after = under;
+        while (true) {
+            store::Statement& row = **next;
+            ResetOnExit reset{row};
+            row.reset();
+            row.bind_all(after);
+            auto found = row.step();
+            if (!found || !*found) break;
+            after = row.column_text(0);
+            if (!after.starts_with(under)) break;
+            if (query.covers(after)) collections.push_back(after);
+        }
+    }
+    // Each collection as a plain query for its first offset + limit results; the union in
+    // query order.
+    std::vector<DocumentRef> matches;
+    for (const auto& collection : collections) {
+        Query single = query;
+        single.all_descendants = false;
+        const auto slash = collection.rfind('/');
+        single.parent = slash == std::string::npos ? std::string() : collection.substr(0, slash);
+        single.offset = 0;
+        if (query.limit) single.limit = query.offset + *query.limit;
+        for (auto& document : run(single, database)) matches.push_back(std::move(document));
+    }
+    std::stable_sort(matches.begin(), matches.end(), [&](const DocumentRef& a, const DocumentRef& b) {
+        return document_less(query, *a, *b);
+    });
+    const auto begin =
+        std::min<std::size_t>(matches.size(), static_cast<std::size_t>(query.offset));
+    auto end = matches.size();
+    if (query.limit) end = std::min<std::size_t>(end, begin + static_cast<std::size_t>(*query.limit));
+    return {std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(begin)),
+            std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(end))};
+}
+
 std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId& database) const {
     if (query.limit && *query.limit == 0) return {};
-    const Plan plan = plan_query(query);
+    if (query.all_descendants) return run_group(query, database);
+    Plan plan = plan_query(query);
     if (plan.empty) return {};
+    // SQLite gives ids in byte order, where numeric ids ("__id7__") sit among the others;
+    // Firestore puts them first, by number. Collections holding any (rare) are put in order here.
+    auto numeric_ids = statement(
+        "SELECT substr(path, ?) FROM firestore_documents WHERE path >= ? AND path < ?");
+    if (numeric_ids && has_numeric_ids(**numeric_ids, query.collection_path())) {
+        if (plan.keyed) {
+            plan.sort_ties = true;
+        } else {
+            plan.sort_all = true;
+        }
+    }
     auto prepared = statement(plan.sql, Statements::Planned);
     if (!prepared) return {};
     store::Statement& rows = **prepared;
     ResetOnExit reset{rows};
     rows.reset();
-    bind(rows, plan.parameters);
+    bind(rows, std::as_const(plan.parameters));
 
     const std::string prefix = query.collection_path() + "/";
     const std::size_t wanted = query.limit ? static_cast<std::size_t>(query.offset + *query.limit)

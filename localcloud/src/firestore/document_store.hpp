@@ -73,7 +73,8 @@ class DocumentStore {
     DocumentRef find(std::string_view path) const;
     // Every document of a collection, in id order.
     std::vector<DocumentRef> list(std::string_view collection_path) const;
-    // The query's results in query order, offset and limit applied.
+    // The query's results in query order, offset and limit applied. A collection-group query
+    // reads each collection it covers as a plain query.
     std::vector<DocumentRef> run(const Query& query, const DatabaseId& database) const;
 
     // Persists the changes, their index entries and the new commit time in one transaction,
@@ -98,6 +99,7 @@ class DocumentStore {
     explicit DocumentStore(store::Database& database, StoreOptions options)
         : database_(&database), options_(options) {}
     tl::expected<void, Error> migrate(std::int64_t from_format);
+    std::vector<DocumentRef> run_group(const Query& query, const DatabaseId& database) const;
     tl::expected<void, Error> load_state();
     enum class Statements { Fixed, Planned };
     tl::expected<store::Statement*, Error> statement(const std::string& sql,
