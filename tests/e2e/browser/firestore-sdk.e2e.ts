@@ -224,7 +224,7 @@ describe('Firestore through the SDK', () => {
         fs.where('groupTest', '==', true),
         fs.orderBy(fs.documentId()),
         fs.startAt(`users/${uid}`),
-        fs.endAt(`users/${uid}/\uf8ff`),
+        fs.endAt(`users/${uid}/\uf8ff/\uf8ff`),
       );
       const once = (await fs.getDocs(mine)).docs.map((d) => d.ref.path.split('/').slice(-3).join('/'));
       const live = await new Promise<string[]>((resolve, reject) => {
