@@ -7,9 +7,11 @@ import { connectShellResources, type ShellResourceSource } from '../core/shell/s
 import { resetReservationRepository } from '../reservations/reservationRepository';
 import { resourceDefinition } from '../resources/catalog/catalog';
 import { companyResources, loadCompanyResources, resetCompanyResources } from '../resources/store/companyResourcesStore';
+import { resourceNavigationEntry } from './resourceNavigation';
 
 export const companyResourcesForShell: ShellResourceSource = {
   resourceTitle: (resourceKey) => resourceDefinition(resourceKey)?.title,
+  resourceNavigationEntry,
   isLoading: () => companyResources.loading,
   firstCompanyProfileName: () => {
     const name = companyResources.companyProfiles[0]?.['name'];

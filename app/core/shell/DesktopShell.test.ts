@@ -33,6 +33,7 @@ async function mountShell(at: string, bell?: Component) {
   connectShellResources(
     strictFake<ShellResourceSource>('company resources', {
       resourceTitle: () => undefined,
+      resourceNavigationEntry: () => undefined,
       isLoading: () => false,
       firstCompanyProfileName: () => '',
       load: async () => undefined,
