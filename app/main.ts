@@ -5,7 +5,7 @@ import { startSessionFrom } from './core/session/sessionStore';
 import { markStartup } from './core/startupMarks';
 import { wireWorkspace } from './workspace/wireWorkspace';
 
-// The boot screen is already painted from index.html. The entry holds Vue, the router and the
+// The boot screen is painted from index.html. The entry holds Vue, the router and the
 // session's readiness gate only: the Auth SDK loads next (its first state releases the gate that
 // holds every navigation), Firestore and Storage with the first view that reads data.
 markStartup('entry-run');
@@ -19,5 +19,6 @@ void startSessionFrom(() =>
     return firebaseSessionPort();
   }),
 );
-// The map view's worker is pointed at its bundled script by the map loader when a map view first loads.
-app.mount('#app');
+// Mounted once the first view is ready, so the boot screen of index.html stays until then; the
+// map view's worker is pointed at its bundled script by the map loader when a map view first loads.
+void router.isReady().finally(() => app.mount('#app'));
