@@ -57,7 +57,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         props: { title: 'Trips', text: 'Dispatch and trip operations will be ported here.' },
         meta: { title: 'Trips', section: 'Operations' },
       },
-      notBuiltYet('Rate generator', 'rates', 'Rate management'),
+      {
+        path: 'rates',
+        component: () => import('../../rates/RateGeneratorListView.vue'),
+        meta: { title: 'Rate generator', section: 'Rate management' },
+      },
       notBuiltYet('Rate detail', 'rates/:id', 'Rate management'),
       { path: 'increases-decreases', redirect: '/resources/overrides' },
       { path: 'geofences', redirect: '/resources/geofences' },
