@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { StatusRecord } from '../reservationRecord';
 import {
   detailTab,
@@ -76,8 +76,12 @@ describe('detail values', () => {
 });
 
 describe('duplicate question', () => {
+  afterEach(() => {
+    vi.unstubAllEnvs();
+  });
+
   it('offers the pickup one day later at the same local time, across a clock change', () => {
-    process.env.TZ = 'America/New_York';
+    vi.stubEnv('TZ', 'America/New_York');
     // Saturday 2025-03-08 09:15 local; the clocks go forward that night.
     const pickup = new Date(2025, 2, 8, 9, 15).getTime() / 1000;
     const answer = duplicateDefault(pickup, 24);

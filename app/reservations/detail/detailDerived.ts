@@ -86,9 +86,13 @@ export function flightCode(record: ReservationRecord): string {
   return `${carrier}${number}`.replace(/\s+/g, '');
 }
 
-export function flightDepartureTime(record: ReservationRecord): unknown {
+/** The departure sent with a live-status request: the flight's own, else the pickup, as seconds or text. */
+export function flightDepartureTime(record: ReservationRecord): number | string {
   const pack = record.flightPack as Members | undefined;
-  return member(pack, 'departuretime') ?? member(member(pack, 'schedule'), 'departuretime') ?? record.day;
+  const value = member(pack, 'departuretime') ?? member(member(pack, 'schedule'), 'departuretime') ?? record.day;
+  if (typeof value === 'number' || typeof value === 'string') return value;
+  const date = storedDate(value);
+  return date ? Math.floor(date.getTime() / 1000) : '';
 }
 
 /** The live status in a get-flight-info answer, in any of its shapes. */
@@ -118,7 +122,7 @@ export function distanceText(record: ReservationRecord): string {
 
 export function noteText(record: ReservationRecord, type: 'passenger' | 'driver' | 'all'): string {
   const own = { passenger: record['notesForPassenger'], driver: record['notesForDriver'], all: record['notesForAll'] }[type];
-  const notes = Array.isArray(record['notes']) ? (record['notes'] as Members[]) : [];
+  const notes = Array.isArray(record['notes']) ? (record['notes'] as unknown as Members[]) : [];
   const fromList = notes.find((note) => note && note['type'] === type);
   return firstText(own, member(fromList, 'text'), member(fromList, 'note'), member(fromList, 'value')) || '—';
 }
