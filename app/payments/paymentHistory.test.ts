@@ -38,6 +38,8 @@ describe('classification', () => {
     { name: 'partial refund entry', t: { action: 'refund', partial: true, amount: 10 }, kind: 'Refund', status: 'Partial refund', tone: 'neutral', refund: false, remove: false },
     { name: 'refund by type', t: { type: 'stripe-refund', amount: 10 }, kind: 'Refund', status: 'Refunded', tone: 'neutral', refund: false, remove: false },
     { name: 'declined card', t: card({ status: 'card_declined' }), kind: 'Card payment', status: 'card declined', tone: 'danger', refund: true, remove: false },
+    { name: 'deleted cash record', t: card({ paymentMethod: 'cash', deleted: true }), kind: 'Cash payment', status: 'Deleted', tone: 'neutral', refund: false, remove: false },
+    { name: 'deleted card record', t: card({ deleted: true }), kind: 'Card payment', status: 'Deleted', tone: 'neutral', refund: false, remove: false },
     { name: 'invoice without status', t: { action: 'collect', paymentMethod: 'invoice', amount: 5 }, kind: 'Invoice payment', status: 'Completed', tone: 'success', refund: false, remove: true },
   ])('$name', ({ t, kind, status, tone, refund, remove }) => {
     expect([transactionKind(t), transactionStatus(t), transactionTone(t), canRefund(t), canDelete(t)]).toEqual([kind, status, tone, refund, remove]);

@@ -64,6 +64,8 @@ export function transactionKind(transaction: TransactionRecord): string {
 }
 
 export function transactionStatus(transaction: TransactionRecord): string {
+  // A deleted manual record stays in the list (positions are ids) but must not read as money in.
+  if (transaction.deleted === true) return 'Deleted';
   const refund = isRefund(transaction);
   if (transaction.refunded === true || (refund && !transaction.partial)) return 'Refunded';
   if (transaction.partiallyRefunded === true) return 'Partially refunded';
@@ -74,7 +76,7 @@ export function transactionStatus(transaction: TransactionRecord): string {
 
 export function transactionTone(transaction: TransactionRecord): Tone {
   const status = transactionStatus(transaction);
-  if (status === 'Refunded' || isRefund(transaction)) return 'neutral';
+  if (status === 'Refunded' || status === 'Deleted' || isRefund(transaction)) return 'neutral';
   const text = status.toLowerCase();
   if (['fail', 'declin', 'cancel'].some((word) => text.includes(word))) return 'danger';
   if (status === 'Partially refunded') return 'warning';
@@ -118,12 +120,13 @@ export function formatTransactionDate(transaction: TransactionRecord): string {
 }
 
 export function canRefund(transaction: TransactionRecord): boolean {
-  return isCollect(transaction) && transaction.refunded !== true && !isManualMethod(paymentMethodOf(transaction));
+  return isCollect(transaction) && transaction.deleted !== true && transaction.refunded !== true && !isManualMethod(paymentMethodOf(transaction));
 }
 
 export function canDelete(transaction: TransactionRecord): boolean {
   return (
     isCollect(transaction) &&
+    transaction.deleted !== true &&
     transaction.refunded !== true &&
     transaction.partiallyRefunded !== true &&
     isManualMethod(paymentMethodOf(transaction))
