@@ -3,6 +3,9 @@ import { capitalizeWords, firstText, member, numberOrNull } from '../../payments
 
 type Members = Record<string, unknown>;
 
+/** The note rebuilds the preview this long after the last keystroke. */
+export const NOTE_REBUILD_DELAY_MS = 500;
+
 export interface EmailPreview extends Members {
   recipientKey: string;
 }
