@@ -147,3 +147,9 @@ export function rangeWarning(event: JobLogRecord): string {
   if (event.stopOutOfRange) return 'Stop out of range';
   return '';
 }
+
+/** Who recorded the event: a text, or an account's name or e-mail. */
+export function creatorName(createdBy: unknown): string {
+  if (typeof createdBy === 'string') return createdBy.trim();
+  return firstText(member(createdBy, 'displayName'), member(createdBy, 'name'), member(createdBy, 'email'));
+}
