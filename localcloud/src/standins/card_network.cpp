@@ -186,10 +186,11 @@ std::optional<std::string> card_number_member(const nlohmann::json& value) {
     return found;
 }
 
-tl::expected<PaymentMethod, CardError> payment_method_for(const CardDetails& card,
-                                                          int current_year, int current_month) {
+tl::expected<PaymentMethod, CardError> payment_method_for(const CardDetails& card, int current_year,
+                                                          int current_month) {
     const std::string digits = typed_digits(card.number);
-    if (digits.empty()) return tl::unexpected(CardError{"incomplete_number", "Your card number is incomplete."});
+    if (digits.empty())
+        return tl::unexpected(CardError{"incomplete_number", "Your card number is incomplete."});
     if (digits.size() < 13) {
         return tl::unexpected(CardError{"incomplete_number", "Your card number is incomplete."});
     }
@@ -213,7 +214,8 @@ tl::expected<PaymentMethod, CardError> payment_method_for(const CardDetails& car
     const std::size_t cvc_length = brand == "amex" ? 4 : 3;
     const bool cvc_digits = std::all_of(card.cvc.begin(), card.cvc.end(), is_digit);
     if (card.cvc.size() != cvc_length || !cvc_digits) {
-        return tl::unexpected(CardError{"incomplete_cvc", "Your card's security code is incomplete."});
+        return tl::unexpected(
+            CardError{"incomplete_cvc", "Your card's security code is incomplete."});
     }
     const TestCard* test = find_test_card(digits);
     if (test == nullptr) {

@@ -78,8 +78,8 @@ struct PaymentMethod {
 // Checks a card the way the real element and API do: the number (Luhn, then whether it is one
 // of the public test numbers: the local cloud charges no real cards), the expiry against
 // `current_year`/`current_month` and the CVC (4 digits for Amex, else 3).
-tl::expected<PaymentMethod, CardError> payment_method_for(const CardDetails& card,
-                                                          int current_year, int current_month);
+tl::expected<PaymentMethod, CardError> payment_method_for(const CardDetails& card, int current_year,
+                                                          int current_month);
 
 // The payment methods created through the card-entry stand-in, by id, the oldest forgotten
 // beyond `capacity` so that a long run stays small.

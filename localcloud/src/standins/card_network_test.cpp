@@ -7,17 +7,14 @@ namespace {
 
 TEST(CardNetwork, FindsCardNumbersInTextOnly) {
     const std::vector<std::pair<std::string, bool>> texts = {
-        {"4242424242424242", true},
-        {"pay with 4242 4242 4242 4242 today", true},
-        {"3782-822463-10005", true},           // Amex as printed
-        {"6200000000000005", true},
-        {"4242424242424241", false},           // fails the Luhn check
-        {"1234567890123452", false},           // Luhn-valid, but no card starts with 1
-        {"424242424242", false},               // too short
-        {"42424242424242424242", false},       // too long
-        {"4242  4242 4242 4242", false},       // two spaces split it into short runs
-        {"TR-4242424242424242x", true},
-        {"", false},
+        {"4242424242424242", true},      {"pay with 4242 4242 4242 4242 today", true},
+        {"3782-822463-10005", true},                                   // Amex as printed
+        {"6200000000000005", true},      {"4242424242424241", false},  // fails the Luhn check
+        {"1234567890123452", false},      // Luhn-valid, but no card starts with 1
+        {"424242424242", false},          // too short
+        {"42424242424242424242", false},  // too long
+        {"4242  4242 4242 4242", false},  // two spaces split it into short runs
+        {"TR-4242424242424242x", true},  {"", false},
     };
     for (const auto& [text, holds] : texts) EXPECT_EQ(holds_card_number(text), holds) << text;
 

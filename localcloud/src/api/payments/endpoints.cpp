@@ -147,24 +147,25 @@ tl::expected<Charge, ApiError> charge_card(Context& context, const firestore::En
                                            const json& reservation, const json& transaction) {
     const json payment_data = context.body.value("paymentData", json::object());
     Charge charge;
-    const std::string merchant_id = first_text(
-        {{&context.body, "merchantId"}, {&payment_data, "merchantAccount"}});
+    const std::string merchant_id =
+        first_text({{&context.body, "merchantId"}, {&payment_data, "merchantAccount"}});
     if (merchant_id.empty())
         return tl::unexpected(bad_request("Choose the merchant account that charges the card"));
     auto account = reservations::load_tenant_document(engine, context.principal.uid,
                                                       "merchant-accounts", merchant_id);
     if (!account || account->value("active", json()) != true) {
-        return tl::unexpected(conflict(fmt::format(
-            "\"{}\" is not an active merchant account of this company", merchant_id)));
+        return tl::unexpected(conflict(
+            fmt::format("\"{}\" is not an active merchant account of this company", merchant_id)));
     }
     charge.account = std::move(*account);
-    charge.payment_method_id = first_text(
-        {{&transaction, "paymentMethodId"}, {&payment_data, "paymentMethodId"}});
+    charge.payment_method_id =
+        first_text({{&transaction, "paymentMethodId"}, {&payment_data, "paymentMethodId"}});
     if (charge.payment_method_id.empty())
         return tl::unexpected(bad_request("Choose a saved card or enter a new card"));
 
     std::optional<cards::ChargeOutcome> outcome;
-    if (const auto* created = cards::card_registry(context.services).find(charge.payment_method_id)) {
+    if (const auto* created =
+            cards::card_registry(context.services).find(charge.payment_method_id)) {
         outcome = created->outcome;
         charge.brand = created->brand;
         charge.last4 = created->last4;
@@ -186,8 +187,10 @@ tl::expected<Charge, ApiError> charge_card(Context& context, const firestore::En
             charge.payment_method_id)));
     }
     if (auto failure = cards::charge_failure(*outcome)) {
-        return tl::unexpected(ApiError{
-            402, failure->message, {{"code", failure->code}, {"declineCode", failure->decline_code}}});
+        return tl::unexpected(
+            ApiError{402,
+                     failure->message,
+                     {{"code", failure->code}, {"declineCode", failure->decline_code}}});
     }
     return charge;
 }
@@ -222,18 +225,18 @@ Reply submit_payment(Context& context) {
         std::string name = text_member(charge->account, "name");
         if (name.empty()) name = text_member(charge->account, "displayName");
         if (currency.empty()) currency = text_member(charge->account, "currency");
-        entry = {{"type", kind},
-                 {"gateway", kind},
-                 {"merchantId", charge->account["id"]},
-                 {"merchantName", name},
-                 {"paymentMethodId", charge->payment_method_id},
-                 {"transactionId", payment_intent},
-                 {"callback", {{"id", payment_intent}, {"payment_method", charge->payment_method_id}}},
-                 {"card", {{"brand", charge->brand}, {"last4", charge->last4}}},
-                 {"description", charge->last4.empty()
-                                     ? std::string("Card payment")
-                                     : fmt::format("Card payment ({} •••• {})", charge->brand,
-                                                   charge->last4)}};
+        entry = {
+            {"type", kind},
+            {"gateway", kind},
+            {"merchantId", charge->account["id"]},
+            {"merchantName", name},
+            {"paymentMethodId", charge->payment_method_id},
+            {"transactionId", payment_intent},
+            {"callback", {{"id", payment_intent}, {"payment_method", charge->payment_method_id}}},
+            {"card", {{"brand", charge->brand}, {"last4", charge->last4}}},
+            {"description", charge->last4.empty() ? std::string("Card payment")
+                                                  : fmt::format("Card payment ({} •••• {})",
+                                                                charge->brand, charge->last4)}};
     } else {
         entry = {{"type", method},
                  {"transactionId", cards::new_object_id("txn_")},
@@ -258,7 +261,8 @@ Reply submit_payment(Context& context) {
     entry["datetime"] = reservations::now_seconds();
     entry["creator"] = creator_of(context);
     transactions.push_back(entry);
-    if (auto saved = save_ledger(**engine, context, *reservation, transactions, "record the payment");
+    if (auto saved =
+            save_ledger(**engine, context, *reservation, transactions, "record the payment");
         !saved)
         return tl::unexpected(saved.error());
     return ok({{"transaction", entry}});
@@ -313,18 +317,21 @@ Reply refund_payment(Context& context) {
             "The amount to refund must be between 0.01 and {:.2f} {}, what is left to refund on {}",
             static_cast<double>(remainder) / 100.0, currency, name)));
     }
-    json refund = {{"type", "credit card"},
-                   {"paymentMethod", original.value("paymentMethod", json("credit-card"))},
-                   {"gateway", original.value("gateway", json())},
-                   {"merchantId", original.value("merchantId", json())},
-                   {"merchantName", original.value("merchantName", json())},
-                   {"transactionId", cards::new_object_id("re_")},
-                   {"currency", currency},
-                   {"datetime", reservations::now_seconds()},
-                   {"creator", creator_of(context)},
-                   {"description", fmt::format("{} of {}", cents < remainder ? "Partial refund" : "Refund", name)}};
+    json refund = {
+        {"type", "credit card"},
+        {"paymentMethod", original.value("paymentMethod", json("credit-card"))},
+        {"gateway", original.value("gateway", json())},
+        {"merchantId", original.value("merchantId", json())},
+        {"merchantName", original.value("merchantName", json())},
+        {"transactionId", cards::new_object_id("re_")},
+        {"currency", currency},
+        {"datetime", reservations::now_seconds()},
+        {"creator", creator_of(context)},
+        {"description",
+         fmt::format("{} of {}", cents < remainder ? "Partial refund" : "Refund", name)}};
     apply_refund(transactions, *index, cents, std::move(refund));
-    if (auto saved = save_ledger(**engine, context, *reservation, transactions, "record the refund");
+    if (auto saved =
+            save_ledger(**engine, context, *reservation, transactions, "record the refund");
         !saved)
         return tl::unexpected(saved.error());
     return ok({{"transaction", transactions.back()}});
@@ -374,7 +381,8 @@ tl::expected<json, ApiError> tenant_client(const firestore::Engine& engine, cons
     if (!id) return tl::unexpected(id.error());
     auto client = reservations::load_tenant_document(engine, context.principal.uid, "clients", *id);
     if (!client)
-        return tl::unexpected(not_found("This client no longer exists or belongs to another company"));
+        return tl::unexpected(
+            not_found("This client no longer exists or belongs to another company"));
     return *client;
 }
 
@@ -413,7 +421,8 @@ Reply sync_payment_methods(Context& context) {
     if (!engine) return tl::unexpected(engine.error());
     auto client = widget_client(context, **engine);
     if (!client) return tl::unexpected(client.error());
-    const auto count = saved_cards(**engine, context.principal.uid, text_member(*client, "id")).size();
+    const auto count =
+        saved_cards(**engine, context.principal.uid, text_member(*client, "id")).size();
     return ok({{"note", fmt::format("The local cloud reaches no Stripe account, so nothing was "
                                     "imported; this client has {} saved card{}.",
                                     count, count == 1 ? "" : "s")}});
@@ -422,8 +431,8 @@ Reply sync_payment_methods(Context& context) {
 // The company's default active Stripe account, else its first active one; "" when none.
 std::string default_merchant(const firestore::Engine& engine, std::string_view uid) {
     std::string first;
-    for (const auto& account :
-         reservations::load_collection(engine, resources::tenant_collection(uid, "merchant-accounts"))) {
+    for (const auto& account : reservations::load_collection(
+             engine, resources::tenant_collection(uid, "merchant-accounts"))) {
         if (account.value("active", json()) != true) continue;
         if (lower_ascii(text_member(account, "gateway")) != "stripe") continue;
         if (account.value("default", json()) == true) return account["id"];

@@ -41,20 +41,26 @@ class PaymentsApiTest : public ::testing::Test {
         services_.provide(std::shared_ptr<firestore::Engine>(
             firestore::Engine::open(database_, "tovra-local").value()));
         engine_ = services_.find<firestore::Engine>();
-        for (auto [id, name] : {std::pair{"st-paid", "Paid"}, std::pair{"st-part", "Partially paid"},
-                                std::pair{"st-unpaid", "Unpaid"}}) {
+        for (auto [id, name] :
+             {std::pair{"st-paid", "Paid"}, std::pair{"st-part", "Partially paid"},
+              std::pair{"st-unpaid", "Unpaid"}}) {
             put(std::string("statuses/") + id, {{"type", "payment"}, {"name", name}});
         }
-        put("users/ACME/merchant-accounts/m1",
-            {{"name", "Main Stripe"}, {"gateway", "Stripe"}, {"active", true},
-             {"public", "pk_test_abc"}, {"supportedCurrencies", {"usd"}}});
-        put("users/ACME/merchant-accounts/m-off", {{"name", "Old"}, {"gateway", "Stripe"}, {"active", false}});
+        put("users/ACME/merchant-accounts/m1", {{"name", "Main Stripe"},
+                                                {"gateway", "Stripe"},
+                                                {"active", true},
+                                                {"public", "pk_test_abc"},
+                                                {"supportedCurrencies", {"usd"}}});
+        put("users/ACME/merchant-accounts/m-off",
+            {{"name", "Old"}, {"gateway", "Stripe"}, {"active", false}});
         put("users/ACME/clients/c1", {{"name", "Ada Client"}});
         put("users/ACME/company-profiles/p1", {{"name", "ACME Limo"}});
-        put("users/ACME/reservations/r1",
-            {{"readableId", 1042}, {"price", 100}, {"client", {{"id", "c1"}}},
-             {"transactions", json::array()}});
-        put("users/OTHER/reservations/r9", {{"readableId", 7}, {"price", 50}, {"transactions", json::array()}});
+        put("users/ACME/reservations/r1", {{"readableId", 1042},
+                                           {"price", 100},
+                                           {"client", {{"id", "c1"}}},
+                                           {"transactions", json::array()}});
+        put("users/OTHER/reservations/r9",
+            {{"readableId", 7}, {"price", 50}, {"transactions", json::array()}});
     }
 
     Answer call(const std::string& path, json body, const std::string& uid = "ACME") {
@@ -62,15 +68,21 @@ class PaymentsApiTest : public ::testing::Test {
         request.method = "POST";
         EXPECT_TRUE(http::split_target("/tovra-local/us-central1/api/" + path, request));
         const auto now = auth::system_seconds();
-        const json claims = {{"iss", auth::issuer_for("tovra-local")}, {"aud", "tovra-local"},
-                             {"sub", uid}, {"user_id", uid}, {"iat", now}, {"auth_time", now},
-                             {"exp", now + 600}, {"email", "owner@acme.test"}};
+        const json claims = {{"iss", auth::issuer_for("tovra-local")},
+                             {"aud", "tovra-local"},
+                             {"sub", uid},
+                             {"user_id", uid},
+                             {"iat", now},
+                             {"auth_time", now},
+                             {"exp", now + 600},
+                             {"email", "owner@acme.test"}};
         request.headers.emplace_back("Authorization", "Bearer " + key_.sign(claims));
         request.body = body.dump();
         auto exchange = std::make_shared<RecordingExchange>(std::move(request));
         api_.handle(exchange);
         if (!exchange->response_) return {};
-        return {exchange->response_->status, json::parse(exchange->response_->body, nullptr, false)};
+        return {exchange->response_->status,
+                json::parse(exchange->response_->body, nullptr, false)};
     }
 
     void put(const std::string& path, const json& plain) {
@@ -83,17 +95,26 @@ class PaymentsApiTest : public ::testing::Test {
     }
     json transactions() const { return read("users/ACME/reservations/r1")["transactions"]; }
     std::string payment_status() const {
-        return read("users/ACME/reservations/r1").value("paymentStatus", json("")).get<std::string>();
+        return read("users/ACME/reservations/r1")
+            .value("paymentStatus", json(""))
+            .get<std::string>();
     }
     std::size_t notices() const { return engine_->list("users/ACME/live-api-changes").size(); }
 
     static json collect(double amount, const std::string& method, json extra = json::object()) {
-        json transaction = {{"amount", amount}, {"currency", "usd"}, {"action", "collect"},
-                            {"type", method}, {"paymentMethod", method}};
+        json transaction = {{"amount", amount},
+                            {"currency", "usd"},
+                            {"action", "collect"},
+                            {"type", method},
+                            {"paymentMethod", method}};
         transaction.update(extra);
-        return {{"user", "ACME"}, {"creator", {{"displayName", "Owner"}, {"role", "company-admin"}}},
-                {"resId", "r1"}, {"transaction", transaction}, {"merchantId", "m1"},
-                {"targetPrice", 100}, {"sendNotifications", false}};
+        return {{"user", "ACME"},
+                {"creator", {{"displayName", "Owner"}, {"role", "company-admin"}}},
+                {"resId", "r1"},
+                {"transaction", transaction},
+                {"merchantId", "m1"},
+                {"targetPrice", 100},
+                {"sendNotifications", false}};
     }
     Answer pay(double amount, const std::string& method, json extra = json::object()) {
         return call("submit-payment", collect(amount, method, std::move(extra)));
@@ -107,12 +128,18 @@ class PaymentsApiTest : public ::testing::Test {
         return cards::card_registry(services_).add(*method).id;
     }
     Answer refund(const json& original, double amount, const std::string& position = "TR-1") {
-        return call("refund-payment", {{"user", "ACME"}, {"resId", "r1"}, {"type", "credit card"},
-                                       {"refundedId", position}, {"refundedTransaction", original},
-                                       {"amountToRefund", amount}, {"partial", true}});
+        return call("refund-payment", {{"user", "ACME"},
+                                       {"resId", "r1"},
+                                       {"type", "credit card"},
+                                       {"refundedId", position},
+                                       {"refundedTransaction", original},
+                                       {"amountToRefund", amount},
+                                       {"partial", true}});
     }
     Answer remove(const json& original, const std::string& position) {
-        return call("delete-payment", {{"user", "ACME"}, {"resId", "r1"}, {"deletedId", position},
+        return call("delete-payment", {{"user", "ACME"},
+                                       {"resId", "r1"},
+                                       {"deletedId", position},
                                        {"deletedTransaction", original}});
     }
 
@@ -130,8 +157,11 @@ class PaymentsApiTest : public ::testing::Test {
 TEST_F(PaymentsApiTest, CollectsAppendStableEntriesAndFollowThePaymentStatus) {
     ASSERT_EQ(pay(40, "cash").status, 200);
     EXPECT_EQ(payment_status(), "st-part");
-    ASSERT_EQ(pay(25.5, "check", {{"check", {{"companyName", "Ada Co"}, {"routing", "021000021"}}}}).status, 200);
-    auto card = pay(34.5, "credit-card", {{"type", "stripe"}, {"paymentMethodId", new_card("4242424242424242")}});
+    ASSERT_EQ(pay(25.5, "check", {{"check", {{"companyName", "Ada Co"}, {"routing", "021000021"}}}})
+                  .status,
+              200);
+    auto card = pay(34.5, "credit-card",
+                    {{"type", "stripe"}, {"paymentMethodId", new_card("4242424242424242")}});
     ASSERT_EQ(card.status, 200) << card.body;
     EXPECT_EQ(payment_status(), "st-paid");
     EXPECT_EQ(notices(), 3u);
@@ -168,7 +198,8 @@ TEST_F(PaymentsApiTest, CardChargesSucceedOrFailByTheTestCardAndFailuresWriteNot
     for (const auto& c : cases) {
         auto answer = pay(10, "credit-card", {{"paymentMethodId", c.payment_method}});
         EXPECT_EQ(answer.status, c.status) << c.payment_method;
-        EXPECT_NE(answer.body.value("message", "").find(c.message), std::string::npos) << answer.body;
+        EXPECT_NE(answer.body.value("message", "").find(c.message), std::string::npos)
+            << answer.body;
     }
     auto inactive = collect(10, "credit-card", {{"paymentMethodId", new_card("4242424242424242")}});
     inactive["merchantId"] = "m-off";
@@ -180,19 +211,19 @@ TEST_F(PaymentsApiTest, CardChargesSucceedOrFailByTheTestCardAndFailuresWriteNot
 }
 
 TEST_F(PaymentsApiTest, SavedTestCardsDecideTheChargeAndAreListedWithoutNumbers) {
-    const json body = {{"targetUserId", "c1"}, {"customerEmail", "ada@client.test"},
-                       {"setAsDefault", true}};
+    const json body = {
+        {"targetUserId", "c1"}, {"customerEmail", "ada@client.test"}, {"setAsDefault", true}};
     const auto with_scenario = [&](const char* scenario) {
         json sent = body;
         sent["scenario"] = scenario;
         return sent;
     };
     for (auto scenario : {"authentication_required", "visa"}) {
-        auto saved = call("widget/ACME/p1/save-test-payment-method",
-                          with_scenario(scenario));
+        auto saved = call("widget/ACME/p1/save-test-payment-method", with_scenario(scenario));
         ASSERT_EQ(saved.status, 200) << saved.body;
     }
-    auto listed = call("users/admin/client/payment-methods", {{"adminUid", "ACME"}, {"clientUid", "c1"}});
+    auto listed =
+        call("users/admin/client/payment-methods", {{"adminUid", "ACME"}, {"clientUid", "c1"}});
     ASSERT_EQ(listed.status, 200) << listed.body;
     const auto& items = listed.body["items"];
     ASSERT_EQ(items.size(), 2u);
@@ -201,18 +232,26 @@ TEST_F(PaymentsApiTest, SavedTestCardsDecideTheChargeAndAreListedWithoutNumbers)
     EXPECT_EQ(items[1]["default"], false);
     EXPECT_EQ(listed.body.dump().find("4000002760003184"), std::string::npos);
 
-    EXPECT_EQ(pay(10, "credit-card", {{"paymentMethodId", items[1]["merchantPaymentMethodId"]}}).status, 402);
-    EXPECT_EQ(pay(10, "credit-card", {{"paymentMethodId", items[0]["merchantPaymentMethodId"]}}).status, 200);
+    EXPECT_EQ(
+        pay(10, "credit-card", {{"paymentMethodId", items[1]["merchantPaymentMethodId"]}}).status,
+        402);
+    EXPECT_EQ(
+        pay(10, "credit-card", {{"paymentMethodId", items[0]["merchantPaymentMethodId"]}}).status,
+        200);
 
     EXPECT_EQ(call("widget/ACME/p1/save-test-payment-method", with_scenario("gold")).status, 400);
     EXPECT_EQ(call("widget/ACME/p1/sync-payment-methods", body).status, 200);
     EXPECT_EQ(call("widget/OTHER/p1/sync-payment-methods", body).status, 403);
-    EXPECT_EQ(call("users/admin/client/payment-methods", {{"adminUid", "ACME"}, {"clientUid", "nobody"}}).status, 404);
+    EXPECT_EQ(
+        call("users/admin/client/payment-methods", {{"adminUid", "ACME"}, {"clientUid", "nobody"}})
+            .status,
+        404);
 }
 
 TEST_F(PaymentsApiTest, RefundsAreMatchedByContentAndHeldToTheRefundableRemainder) {
     ASSERT_EQ(pay(20, "cash").status, 200);
-    ASSERT_EQ(pay(80, "credit-card", {{"paymentMethodId", new_card("4242424242424242")}}).status, 200);
+    ASSERT_EQ(pay(80, "credit-card", {{"paymentMethodId", new_card("4242424242424242")}}).status,
+              200);
     EXPECT_EQ(payment_status(), "st-paid");
     const json card = transactions()[1];
     // The workspace's position may differ (the form skips deleted entries): content decides.
@@ -238,7 +277,8 @@ TEST_F(PaymentsApiTest, RefundsAreMatchedByContentAndHeldToTheRefundableRemainde
     for (const auto& c : refused) {
         auto answer = refund(c.original, c.amount, "TR-9");
         EXPECT_EQ(answer.status, c.status) << c.original;
-        EXPECT_NE(answer.body.value("message", "").find(c.message), std::string::npos) << answer.body;
+        EXPECT_NE(answer.body.value("message", "").find(c.message), std::string::npos)
+            << answer.body;
     }
 
     auto full = refund(card, 50, "TR-2");
@@ -254,7 +294,8 @@ TEST_F(PaymentsApiTest, RefundsAreMatchedByContentAndHeldToTheRefundableRemainde
 
 TEST_F(PaymentsApiTest, OnlyUnrefundedManualCollectsAreDeletedAndStayInTheirPlace) {
     ASSERT_EQ(pay(100, "cash").status, 200);
-    ASSERT_EQ(pay(10, "credit-card", {{"paymentMethodId", new_card("4242424242424242")}}).status, 200);
+    ASSERT_EQ(pay(10, "credit-card", {{"paymentMethodId", new_card("4242424242424242")}}).status,
+              200);
     ASSERT_EQ(pay(5, "invoice").status, 200);
     EXPECT_EQ(payment_status(), "st-paid");
     auto list = transactions();
@@ -294,15 +335,16 @@ TEST_F(PaymentsApiTest, AnotherCompanysReservationAndCardNumbersInTextAreRefused
         {{{"note", "card 4242 4242 4242 4242 exp 12/30"}}, 400},
         {{{"check", {{"account", "4000-0000-0000-0002"}}}}, 400},
         {{{"cards", {"x", "378282246310005"}}}, 400},
-        {{{"note", "4242424242424241"}}, 200},        // fails the Luhn check
-        {{{"reference", 1765843200000}}, 200},         // a number, never a card number
-        {{{"note", "ride 1234567890123"}}, 200},       // does not start like a card
+        {{{"note", "4242424242424241"}}, 200},    // fails the Luhn check
+        {{{"reference", 1765843200000}}, 200},    // a number, never a card number
+        {{{"note", "ride 1234567890123"}}, 200},  // does not start like a card
     };
     for (const auto& c : cases) {
         auto answer = pay(1, "cash", c.extra);
         EXPECT_EQ(answer.status, c.status) << c.extra;
         if (c.status == 400) {
-            EXPECT_NE(answer.body.value("message", "").find("holds a card number"), std::string::npos);
+            EXPECT_NE(answer.body.value("message", "").find("holds a card number"),
+                      std::string::npos);
             EXPECT_EQ(answer.body.dump().find("4242 4242"), std::string::npos);
         }
     }

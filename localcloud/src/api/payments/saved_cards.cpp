@@ -47,7 +47,8 @@ std::vector<firestore::Write> save_default_card(const firestore::Engine& engine,
          {"merchant", std::string(merchant_id)},
          {"testOutcome", std::string(standins::cards::outcome_name(method.outcome))}});
     fields["createdAt"] = firestore::timestamp_value({now_seconds, 0});
-    writes.push_back(firestore::set_write(fmt::format("{}/{}", path, method.id), std::move(fields)));
+    writes.push_back(
+        firestore::set_write(fmt::format("{}/{}", path, method.id), std::move(fields)));
     return writes;
 }
 
