@@ -126,11 +126,13 @@ describe('reservation detail', { timeout: 120_000 }, () => {
     const enterCard = async (number: string) => {
       await page.selectOption('select[name=paymentMethod]', 'credit-card');
       await page.click('button[role=radio]:has-text("New card")');
-      const frame = page.frameLocator('[data-testid=card-element] iframe');
-      const fields = frame.locator('input');
-      await fields.first().waitFor({ timeout: 15_000 });
-      const values = [number, '12 / 34', '123', '10001'];
-      for (let index = 0; index < (await fields.count()) && index < values.length; index += 1) await fields.nth(index).fill(values[index]!);
+      const frame = page.frameLocator('[data-testid=card-element] iframe[src*="/v3/elements/card-frame"]');
+      await frame.locator('#number').waitFor({ timeout: 15_000 });
+      await frame.locator('#number').fill(number);
+      await frame.locator('#expiry').fill('12 / 34');
+      await frame.locator('#cvc').fill('123');
+      await page.fill('input[name=nameOnCard]', 'Test Holder');
+      await page.fill('input[name=billingZip]', '10001');
     };
 
     const declined = pick('is unpaid with a client', unpaidWithClient);
