@@ -125,6 +125,11 @@ describe('reservation detail', { timeout: 120_000 }, () => {
     });
     const enterCard = async (number: string) => {
       await page.selectOption('select[name=paymentMethod]', 'credit-card');
+      const stripeAccount = await page.$eval('select[name=merchantAccount]', (select) =>
+        [...(select as HTMLSelectElement).options].find((option) => /stripe/i.test(option.text))?.value ?? '',
+      );
+      expect(stripeAccount).not.toBe('');
+      await page.selectOption('select[name=merchantAccount]', stripeAccount);
       await page.click('button[role=radio]:has-text("New card")');
       const frame = page.frameLocator('[data-testid=card-element] iframe[src*="/v3/elements/card-frame"]');
       await frame.locator('#number').waitFor({ timeout: 15_000 });
