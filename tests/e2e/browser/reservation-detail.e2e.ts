@@ -125,6 +125,7 @@ describe('reservation detail', { timeout: 120_000 }, () => {
     });
     const enterCard = async (number: string) => {
       await page.selectOption('select[name=paymentMethod]', 'credit-card');
+      await page.waitForSelector('select[name=merchantAccount] option:nth-child(2)', { state: 'attached' });
       const stripeAccount = await page.$eval('select[name=merchantAccount]', (select) =>
         [...(select as HTMLSelectElement).options].find((option) => /stripe/i.test(option.text))?.value ?? '',
       );
@@ -174,8 +175,9 @@ describe('reservation detail', { timeout: 120_000 }, () => {
     await page.click('form[role=dialog] button[type=submit]');
     await success(page, 'Transaction refunded.');
     await page.waitForFunction((count) => document.querySelectorAll('[data-transaction]').length === count + 1, before);
-    expect(await page.locator('[data-transaction] >> text=Partial refund').count()).toBe(1);
-    expect(await page.locator('[data-transaction] >> text=Partially refunded').count()).toBe(1);
+    const pills = await page.locator('[data-transaction] .pill').allTextContents();
+    expect(pills.filter((text) => text === 'Partial refund')).toHaveLength(1);
+    expect(pills.filter((text) => text === 'Partially refunded')).toHaveLength(1);
     await page.close();
   });
 
@@ -227,7 +229,7 @@ describe('reservation detail', { timeout: 120_000 }, () => {
   });
 
   it('duplicates a reservation and opens the copy', async () => {
-    const reservation = pick('is not cancelled', (candidate) => !isCancelled(candidate));
+    const reservation = pick('is not cancelled and names its company profile', (candidate) => !isCancelled(candidate) && Boolean((candidate['companyProfile'] as Members | undefined)?.['id']));
     const page = await signedInPage();
     page.on('dialog', (dialog) => void dialog.accept(dialog.defaultValue()));
     await openDetail(page, reservation.id);
