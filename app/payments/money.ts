@@ -1,4 +1,5 @@
 /** Money helpers shared by the rate table, the payment history and payment collection. */
+import { finiteNumber } from '../reservations/reservationDerived';
 
 /**
  * Rounds to whole cents. Multiplying by 100 first gives values such as 100.49999999 for 1.005,
@@ -16,14 +17,7 @@ export function centsOf(value: number): number {
 }
 
 /** A finite number from a number or a numeric text; anything else gives null. */
-export function numberOrNull(value: unknown): number | null {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
-  if (typeof value === 'string' && value.trim() !== '') {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : null;
-  }
-  return null;
-}
+export const numberOrNull = finiteNumber;
 
 export function numberOrZero(value: unknown): number {
   return numberOrNull(value) ?? 0;
