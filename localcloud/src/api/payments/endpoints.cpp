@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "api/payments/ledger.hpp"
+#include "api/payments/ledger_store.hpp"
 #include "api/payments/saved_cards.hpp"
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
@@ -70,51 +71,16 @@ json creator_of(const Context& context) {
     return creator;
 }
 
-// A plain `datetime` in seconds, or in milliseconds when it is that large, as a timestamp.
-firestore::Value datetime_value(const json& datetime) {
-    const double number = datetime.get<double>();
-    const auto seconds = static_cast<std::int64_t>(number > 1e11 ? number / 1000.0 : number);
-    return firestore::timestamp_value({seconds, 0});
-}
-
-// The ledger with every entry's `datetime` stored as a timestamp.
-firestore::Value transactions_value(const json& transactions) {
-    auto fields = firestore::plain_to_fields({{"transactions", transactions}});
-    auto& values = fields["transactions"]["arrayValue"]["values"];
-    for (std::size_t i = 0; i < transactions.size() && values.is_array(); ++i) {
-        const auto& entry = transactions[i];
-        if (!entry.is_object() || !entry.contains("datetime") || !entry["datetime"].is_number())
-            continue;
-        values[i]["mapValue"]["fields"]["datetime"] = datetime_value(entry["datetime"]);
-    }
-    return fields["transactions"];
-}
-
 // Saves the reservation's new ledger with the payment status it now has, and the change notice,
 // in one commit.
 tl::expected<void, ApiError> save_ledger(firestore::Engine& engine, const Context& context,
-                                         json reservation, json transactions,
+                                         const json& reservation, const json& transactions,
                                          std::string_view what) {
     const std::string& uid = context.principal.uid;
-    const std::string id = reservation["id"];
     const std::int64_t now = reservations::now_seconds();
-    reservation["transactions"] = transactions;
-    json status = reservation.value("paymentStatus", json());
-    if (auto label = reservations::payment_label(reservation)) {
-        if (auto status_id = reservations::status_id(engine, "payment", {*label}))
-            status = *status_id;
-    }
-    firestore::Fields fields = firestore::plain_to_fields({{"paymentStatus", status}});
-    fields["transactions"] = transactions_value(transactions);
-    fields["updatedAt"] = firestore::timestamp_value({now, 0});
-    auto write = firestore::update_write(
-        reservations::reservation_path(uid, id), std::move(fields),
-        {firestore::FieldPath{{"transactions"}}, firestore::FieldPath{{"paymentStatus"}},
-         firestore::FieldPath{{"updatedAt"}}});
-    write.precondition.exists = true;
-    std::vector<firestore::Write> writes{std::move(write)};
-    reservations::add_change_notice(writes, uid, id, reservation.value("readableId", json()),
-                                    "payments", now);
+    std::vector<firestore::Write> writes{ledger_write(engine, uid, reservation, transactions, now)};
+    reservations::add_change_notice(writes, uid, reservation["id"].get<std::string>(),
+                                    reservation.value("readableId", json()), "payments", now);
     return resources::commit(engine, std::move(writes), what);
 }
 
