@@ -10,7 +10,7 @@
 #include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "services.hpp"
-#include "standins/card_registry.hpp"
+#include "standins/card_network.hpp"
 
 namespace lc::api::payments {
 
