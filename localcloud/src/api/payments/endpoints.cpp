@@ -2,13 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "api/payments/collect.hpp"
 #include "api/payments/ledger.hpp"
+#include "api/payments/ledger_store.hpp"
 #include "api/payments/saved_cards.hpp"
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "services.hpp"
-#include "standins/card_registry.hpp"
+#include "standins/card_network.hpp"
 
 namespace lc::api::payments {
 
@@ -24,18 +26,6 @@ constexpr std::string_view unavailable_message =
 
 ApiError conflict(std::string message) {
     return ApiError{409, std::move(message)};
-}
-
-// Card numbers reach the card network only, through the card field; a body that carries one in
-// any text member is refused before anything else reads it (and it is never echoed back).
-tl::expected<void, ApiError> refuse_card_numbers(const Context& context) {
-    if (auto member = cards::card_number_member(context.body)) {
-        return tl::unexpected(bad_request(fmt::format(
-            "\"{}\" holds a card number. Card numbers are never sent to the company API: enter "
-            "the card in the card field, which sends only its payment method id",
-            *member)));
-    }
-    return {};
 }
 
 // The checks every payment request starts with: the tenant members, no card numbers, the
@@ -58,141 +48,17 @@ tl::expected<json, ApiError> sent_reservation(const firestore::Engine& engine,
     return *stored;
 }
 
-// Who did it, as the history shows it: the session user's name, e-mail and role.
-json creator_of(const Context& context) {
-    const json sent = context.body.value("creator", json::object());
-    json creator = {{"displayName", ""}, {"email", context.principal.email}, {"role", ""}};
-    if (sent.is_object()) {
-        for (const char* member : {"displayName", "email", "role"}) {
-            if (auto text = text_member(sent, member); !text.empty()) creator[member] = text;
-        }
-    }
-    return creator;
-}
-
-// A plain `datetime` in seconds, or in milliseconds when it is that large, as a timestamp.
-firestore::Value datetime_value(const json& datetime) {
-    const double number = datetime.get<double>();
-    const auto seconds = static_cast<std::int64_t>(number > 1e11 ? number / 1000.0 : number);
-    return firestore::timestamp_value({seconds, 0});
-}
-
-// The ledger with every entry's `datetime` stored as a timestamp.
-firestore::Value transactions_value(const json& transactions) {
-    auto fields = firestore::plain_to_fields({{"transactions", transactions}});
-    auto& values = fields["transactions"]["arrayValue"]["values"];
-    for (std::size_t i = 0; i < transactions.size() && values.is_array(); ++i) {
-        const auto& entry = transactions[i];
-        if (!entry.is_object() || !entry.contains("datetime") || !entry["datetime"].is_number())
-            continue;
-        values[i]["mapValue"]["fields"]["datetime"] = datetime_value(entry["datetime"]);
-    }
-    return fields["transactions"];
-}
-
 // Saves the reservation's new ledger with the payment status it now has, and the change notice,
 // in one commit.
 tl::expected<void, ApiError> save_ledger(firestore::Engine& engine, const Context& context,
-                                         json reservation, json transactions,
+                                         const json& reservation, const json& transactions,
                                          std::string_view what) {
     const std::string& uid = context.principal.uid;
-    const std::string id = reservation["id"];
     const std::int64_t now = reservations::now_seconds();
-    reservation["transactions"] = transactions;
-    json status = reservation.value("paymentStatus", json());
-    if (auto label = reservations::payment_label(reservation)) {
-        if (auto status_id = reservations::status_id(engine, "payment", {*label}))
-            status = *status_id;
-    }
-    firestore::Fields fields = firestore::plain_to_fields({{"paymentStatus", status}});
-    fields["transactions"] = transactions_value(transactions);
-    fields["updatedAt"] = firestore::timestamp_value({now, 0});
-    auto write = firestore::update_write(
-        reservations::reservation_path(uid, id), std::move(fields),
-        {firestore::FieldPath{{"transactions"}}, firestore::FieldPath{{"paymentStatus"}},
-         firestore::FieldPath{{"updatedAt"}}});
-    write.precondition.exists = true;
-    std::vector<firestore::Write> writes{std::move(write)};
-    reservations::add_change_notice(writes, uid, id, reservation.value("readableId", json()),
-                                    "payments", now);
+    std::vector<firestore::Write> writes{ledger_write(engine, uid, reservation, transactions, now)};
+    reservations::add_change_notice(writes, uid, reservation["id"].get<std::string>(),
+                                    reservation.value("readableId", json()), "payments", now);
     return resources::commit(engine, std::move(writes), what);
-}
-
-std::string method_of(const json& transaction) {
-    auto method = lower_ascii(reservations::trimmed(text_member(transaction, "paymentMethod")));
-    if (method == "credit card" || method == "card") return "credit-card";
-    return method;
-}
-
-// The first non-empty text among the members of the objects, in order.
-std::string first_text(std::initializer_list<std::pair<const json*, const char*>> places) {
-    for (const auto& [object, member] : places) {
-        if (object == nullptr || !object->is_object()) continue;
-        if (auto text = reservations::trimmed(text_member(*object, member)); !text.empty())
-            return text;
-    }
-    return {};
-}
-
-struct Charge {
-    json account;
-    std::string payment_method_id;
-    std::string brand;
-    std::string last4;
-};
-
-// Charges the card through the merchant account: the test card behind the payment method
-// decides whether the charge goes through.
-tl::expected<Charge, ApiError> charge_card(Context& context, const firestore::Engine& engine,
-                                           const json& reservation, const json& transaction) {
-    const json payment_data = context.body.value("paymentData", json::object());
-    Charge charge;
-    const std::string merchant_id =
-        first_text({{&context.body, "merchantId"}, {&payment_data, "merchantAccount"}});
-    if (merchant_id.empty())
-        return tl::unexpected(bad_request("Choose the merchant account that charges the card"));
-    auto account = reservations::load_tenant_document(engine, context.principal.uid,
-                                                      "merchant-accounts", merchant_id);
-    if (!account || account->value("active", json()) != true) {
-        return tl::unexpected(conflict(
-            fmt::format("\"{}\" is not an active merchant account of this company", merchant_id)));
-    }
-    charge.account = std::move(*account);
-    charge.payment_method_id =
-        first_text({{&transaction, "paymentMethodId"}, {&payment_data, "paymentMethodId"}});
-    if (charge.payment_method_id.empty())
-        return tl::unexpected(bad_request("Choose a saved card or enter a new card"));
-
-    std::optional<cards::ChargeOutcome> outcome;
-    if (const auto* created =
-            cards::card_registry(context.services).find(charge.payment_method_id)) {
-        outcome = created->outcome;
-        charge.brand = created->brand;
-        charge.last4 = created->last4;
-    } else if (auto client = reservations::client_id_of(reservation); !client.empty()) {
-        for (const auto& card : saved_cards(engine, context.principal.uid, client)) {
-            if (text_member(card, "id") != charge.payment_method_id &&
-                text_member(card, "merchantPaymentMethodId") != charge.payment_method_id)
-                continue;
-            outcome = cards::outcome_from_name(text_member(card, "testOutcome"))
-                          .value_or(cards::ChargeOutcome::Succeeds);
-            charge.brand = text_member(card, "brand");
-            charge.last4 = text_member(card, "last4");
-        }
-    }
-    if (!outcome) {
-        return tl::unexpected(bad_request(fmt::format(
-            "The card \"{}\" is neither a saved card of this reservation's client nor a card "
-            "entered just now; enter the card again",
-            charge.payment_method_id)));
-    }
-    if (auto failure = cards::charge_failure(*outcome)) {
-        return tl::unexpected(
-            ApiError{402,
-                     failure->message,
-                     {{"code", failure->code}, {"declineCode", failure->decline_code}}});
-    }
-    return charge;
 }
 
 Reply submit_payment(Context& context) {
@@ -200,72 +66,19 @@ Reply submit_payment(Context& context) {
     if (!engine) return tl::unexpected(engine.error());
     auto transaction = required_object(context.body, "transaction");
     if (!transaction) return tl::unexpected(transaction.error());
-    auto amount = required_number(*transaction, "amount");
-    if (!amount) return tl::unexpected(amount.error());
-    const std::int64_t cents = to_cents(*amount);
-    if (cents <= 0) return tl::unexpected(bad_request("The amount to collect must be above 0"));
-    const std::string method = method_of(*transaction);
-    if (method != "credit-card" && method != "cash" && method != "check" && method != "invoice") {
-        return tl::unexpected(bad_request(
-            "\"transaction.paymentMethod\" must be \"credit-card\", \"cash\", \"check\" or "
-            "\"invoice\""));
-    }
     auto reservation = sent_reservation(**engine, context);
     if (!reservation) return tl::unexpected(reservation.error());
-    const json payment_data = context.body.value("paymentData", json::object());
-
-    json entry = json::object();
-    const std::string payment_intent = cards::new_object_id("pi_");
-    std::string currency = first_text({{&*transaction, "currency"}, {&payment_data, "currency"}});
-    if (method == "credit-card") {
-        auto charge = charge_card(context, **engine, *reservation, *transaction);
-        if (!charge) return tl::unexpected(charge.error());
-        const std::string gateway = lower_ascii(text_member(charge->account, "gateway"));
-        const std::string kind = gateway.find("stripe") != std::string::npos ? "stripe" : "paypal";
-        std::string name = text_member(charge->account, "name");
-        if (name.empty()) name = text_member(charge->account, "displayName");
-        if (currency.empty()) currency = text_member(charge->account, "currency");
-        entry = {
-            {"type", kind},
-            {"gateway", kind},
-            {"merchantId", charge->account["id"]},
-            {"merchantName", name},
-            {"paymentMethodId", charge->payment_method_id},
-            {"transactionId", payment_intent},
-            {"callback", {{"id", payment_intent}, {"payment_method", charge->payment_method_id}}},
-            {"card", {{"brand", charge->brand}, {"last4", charge->last4}}},
-            {"description", charge->last4.empty() ? std::string("Card payment")
-                                                  : fmt::format("Card payment ({} •••• {})",
-                                                                charge->brand, charge->last4)}};
-    } else {
-        entry = {{"type", method},
-                 {"transactionId", cards::new_object_id("txn_")},
-                 {"paymentMethodId", nullptr},
-                 {"description", fmt::format("{}{} payment", static_cast<char>(method[0] - 32),
-                                             method.substr(1))}};
-        // The check or invoice details, from the transaction or the payment data.
-        if (method != "cash") {
-            json details = transaction->value(method, json());
-            if (!details.is_object()) details = payment_data.value(method, json());
-            if (details.is_object()) entry[method] = details;
-        }
-    }
     json transactions = reservation->value("transactions", json::array());
     if (!transactions.is_array()) transactions = json::array();
-    entry["id"] = new_entry_id(transactions);
-    entry["action"] = "collect";
-    entry["paymentMethod"] = method;
-    entry["amount"] = static_cast<double>(cents) / 100.0;
-    entry["currency"] = currency.empty() ? "usd" : lower_ascii(currency);
-    entry["status"] = "SUCCESS";
-    entry["datetime"] = reservations::now_seconds();
-    entry["creator"] = creator_of(context);
-    transactions.push_back(entry);
+    auto entry = collected_entry(context, **engine, *reservation, *transaction,
+                                 context.body.value("paymentData", json::object()), transactions);
+    if (!entry) return tl::unexpected(entry.error());
+    transactions.push_back(*entry);
     if (auto saved =
             save_ledger(**engine, context, *reservation, transactions, "record the payment");
         !saved)
         return tl::unexpected(saved.error());
-    return ok({{"transaction", entry}});
+    return ok({{"transaction", *entry}});
 }
 
 // The transaction a refund or delete request names, found by its content.
