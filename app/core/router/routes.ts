@@ -46,7 +46,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
       },
       notBuiltYet('New reservation', 'reservations/new', 'Operations'),
       notBuiltYet('Edit reservation', 'reservations/:id/edit', 'Operations'),
-      notBuiltYet('Reservation', 'reservations/:id', 'Operations'),
+      {
+        path: 'reservations/:id',
+        component: () => import('../../reservations/detail/ReservationDetailView.vue'),
+        meta: { title: 'Reservation', section: 'Operations' },
+      },
       notBuiltYet('Commercial Partner Program', 'partners/commercial-program', 'Partners'),
       notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
       notBuiltYet('Partner profile', 'partners/:role/:uid/:email', 'Partners', 'partner-profile'),

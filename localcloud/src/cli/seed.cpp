@@ -13,6 +13,7 @@
 #include "cli/data_dir.hpp"
 #include "cli/maintenance.hpp"
 #include "cli/seed_company.hpp"
+#include "cli/seed_payments.hpp"
 #include "cli/seed_report_trips.hpp"
 #include "cli/seed_reservations.hpp"
 
@@ -82,6 +83,9 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
     // Last: the reservations are built from the company's seeded resources.
     if (auto reservations = seed_reservations(database, engine, uid_by_key.at("admin"), std::time(nullptr)); !reservations) {
         return tl::unexpected(reservations.error());
+    }
+    if (auto payments = seed_payments(engine, uid_by_key.at("admin"), std::time(nullptr)); !payments) {
+        return tl::unexpected(payments.error());
     }
     if (auto report_trips = seed_report_trips(database, engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !report_trips) {
         return tl::unexpected(report_trips.error());
