@@ -28,11 +28,9 @@ ApiError conflict(std::string message) {
     return ApiError{409, std::move(message)};
 }
 
-// The checks every payment request starts with: the tenant members, no card numbers, the
-// document store.
+// The checks every payment request starts with (the frame has checked the tenant members): no
+// card numbers, the document store.
 tl::expected<firestore::Engine*, ApiError> checked_request(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
     if (auto clean = refuse_card_numbers(context); !clean) return tl::unexpected(clean.error());
     if (auto user = required_string(context.body, "user"); !user)
         return tl::unexpected(user.error());
@@ -200,8 +198,6 @@ tl::expected<json, ApiError> tenant_client(const firestore::Engine& engine, cons
 }
 
 Reply list_client_cards(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
     if (auto admin = required_string(context.body, "adminUid"); !admin)
         return tl::unexpected(admin.error());
     auto engine = resources::engine_of(context);
@@ -214,10 +210,8 @@ Reply list_client_cards(Context& context) {
     return ok({{"items", items}});
 }
 
-// The widget routes name the company and one of its profiles in the path.
+// The widget routes name the company (checked by the frame) and one of its profiles in the path.
 tl::expected<json, ApiError> widget_client(Context& context, const firestore::Engine& engine) {
-    if (auto tenant = check_tenant(context, tenant_members, {"companyUid"}); !tenant)
-        return tl::unexpected(tenant.error());
     if (auto clean = refuse_card_numbers(context); !clean) return tl::unexpected(clean.error());
     if (!reservations::load_tenant_document(engine, context.principal.uid, "company-profiles",
                                             context.param("companyProfileId"))) {
@@ -295,9 +289,9 @@ std::vector<Endpoint> endpoints() {
         {"POST", "refund-payment", refund_payment},
         {"POST", "delete-payment", delete_payment},
         {"POST", "widget/{companyUid}/{companyProfileId}/sync-payment-methods",
-         sync_payment_methods},
+         sync_payment_methods, Tenant::with_path("companyUid")},
         {"POST", "widget/{companyUid}/{companyProfileId}/save-test-payment-method",
-         save_test_payment_method},
+         save_test_payment_method, Tenant::with_path("companyUid")},
     };
 }
 
