@@ -5,6 +5,7 @@
 #include "api/core/whoami.hpp"
 #include "api/dispatch/endpoints.hpp"
 #include "api/framework.hpp"
+#include "api/partners/endpoints.hpp"
 #include "api/reports/endpoints.hpp"
 #include "api/reservations/change_notices.hpp"
 #include "api/reservations/endpoints.hpp"
@@ -18,7 +19,7 @@ namespace lc::api {
 std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
     for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
-                        dispatch::endpoints, reports::endpoints}) {
+                        dispatch::endpoints, reports::endpoints, partners::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
@@ -39,7 +40,10 @@ void register_routes(Services& services) {
         reservations::start_notice_pruning(services.router.executor(), *engine, services.notice_retention,
                                            services.log);
     }
-    if (services.test_hooks) dispatch::register_test_hooks(services);
+    if (services.test_hooks) {
+        dispatch::register_test_hooks(services);
+        partners::register_test_hooks(services);
+    }
 }
 
 }  // namespace lc::api
