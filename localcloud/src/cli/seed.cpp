@@ -13,6 +13,7 @@
 #include "cli/data_dir.hpp"
 #include "cli/maintenance.hpp"
 #include "cli/seed_company.hpp"
+#include "cli/seed_partners.hpp"
 #include "cli/seed_report_trips.hpp"
 #include "cli/seed_reservations.hpp"
 
@@ -78,6 +79,9 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
     if (auto written = write_documents(engine, documents); !written) return tl::unexpected(written.error());
     if (auto company = seed_company(engine, *accounts, uid_by_key.at("admin")); !company) {
         return tl::unexpected(company.error());
+    }
+    if (auto partners = seed_partners(engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !partners) {
+        return tl::unexpected(partners.error());
     }
     // Last: the reservations are built from the company's seeded resources.
     if (auto reservations = seed_reservations(database, engine, uid_by_key.at("admin"), std::time(nullptr)); !reservations) {
