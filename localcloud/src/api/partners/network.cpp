@@ -131,8 +131,10 @@ tl::expected<std::optional<Member>, ApiError> Network::find(std::string_view que
     }
     if (!uid) return std::nullopt;
     auto found = member(*uid);
-    if (!found) return found.error().status == 404 ? tl::expected<std::optional<Member>, ApiError>(std::nullopt)
-                                                   : tl::unexpected(found.error());
+    if (!found) {
+        if (found.error().status == 404) return std::optional<Member>();
+        return tl::unexpected(found.error());
+    }
     return std::optional<Member>(std::move(*found));
 }
 
