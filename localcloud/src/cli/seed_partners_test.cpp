@@ -42,7 +42,7 @@ TEST(SeedPartners, PutsPartnersInEveryRelationshipStateOnBothAccounts) {
     EXPECT_EQ(states("outgoing-user-requests"),
               (std::map<std::string, std::string>{{"TV-PRT00004", "read"}, {"TV-PRT00005", "read"}}));
     EXPECT_EQ(states("linked-users"),
-              (std::map<std::string, std::string>{{"TV-PRT00006", "read"}, {"TV-PRT00007", "read"}}));
+              (std::map<std::string, std::string>{{"TV-PRT00006", "read"}, {"TV-PRT00007", "new"}}));
     api::partners::Network network(*engine, accounts);
     auto unrelated = network.find("tv-prt00008");
     ASSERT_TRUE(unrelated && *unrelated);

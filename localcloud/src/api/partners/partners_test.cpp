@@ -178,7 +178,9 @@ TEST_F(PartnersTest, RequestAcceptAndUnlinkWriteBothAccounts) {
     EXPECT_EQ(lists_of(company_, driver_), "l");
     EXPECT_EQ(lists_of(driver_, company_), "l");
     EXPECT_EQ(document("users/" + company_ + "/linked-users/" + driver_)["uid"], driver_);
-    EXPECT_EQ(document("users/" + driver_ + "/linked-users/" + company_)["readed"], false);
+    // New to the company that sent the request; the driver who accepted has seen it.
+    EXPECT_EQ(document("users/" + company_ + "/linked-users/" + driver_)["readed"], false);
+    EXPECT_EQ(document("users/" + driver_ + "/linked-users/" + company_)["readed"], true);
     EXPECT_EQ(notices(company_).size(), 1u);
 
     const Answer profile = shared(company_, driver_);
