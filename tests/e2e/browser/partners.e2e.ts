@@ -115,6 +115,11 @@ describe('partner directory', () => {
     await page.waitForSelector('.partner-profile__stepper');
     const steps = await page.locator('.partner-profile__step strong').allTextContents();
     expect(steps).toEqual(['Contact', 'DMV license', 'TLC license', 'Other licenses', 'Tax information', 'Service areas', 'Vehicles']);
+    expect(await page.textContent('.partner-profile__identity')).toContain('TV-PRT00007');
+    await page.click('.partner-profile__step:has-text("Vehicles")');
+    await expect.poll(() => page.textContent('.partner-profile__step--active')).toContain('Vehicles');
+    expect(await page.textContent('#partner-section-fleet')).toContain('Suburban');
+    await page.screenshot({ path: join(screenshots, 'partner-profile.png') });
     await page.close();
   });
 });
