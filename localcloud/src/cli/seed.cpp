@@ -80,15 +80,16 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
     if (auto company = seed_company(engine, *accounts, uid_by_key.at("admin")); !company) {
         return tl::unexpected(company.error());
     }
-    if (auto partners = seed_partners(engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !partners) {
-        return tl::unexpected(partners.error());
-    }
-    // Last: the reservations are built from the company's seeded resources.
+    // The reservations are built from the company's seeded resources.
     if (auto reservations = seed_reservations(database, engine, uid_by_key.at("admin"), std::time(nullptr)); !reservations) {
         return tl::unexpected(reservations.error());
     }
     if (auto report_trips = seed_report_trips(database, engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !report_trips) {
         return tl::unexpected(report_trips.error());
+    }
+    // After the reservations, which offer trips to the company's own team only.
+    if (auto partners = seed_partners(engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !partners) {
+        return tl::unexpected(partners.error());
     }
     return Seeded{"admin@tovra.local", passwords.at("admin"), "driver@tovra.local"};
 }
