@@ -46,7 +46,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
       },
       notBuiltYet('New reservation', 'reservations/new', 'Operations'),
       notBuiltYet('Edit reservation', 'reservations/:id/edit', 'Operations'),
-      notBuiltYet('Reservation', 'reservations/:id', 'Operations'),
+      {
+        path: 'reservations/:id',
+        component: () => import('../../reservations/detail/ReservationDetailView.vue'),
+        meta: { title: 'Reservation', section: 'Operations' },
+      },
       notBuiltYet('Commercial Partner Program', 'partners/commercial-program', 'Partners'),
       notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
       {
@@ -67,7 +71,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         props: { title: 'Trips', text: 'Dispatch and trip operations will be ported here.' },
         meta: { title: 'Trips', section: 'Operations' },
       },
-      notBuiltYet('Rate generator', 'rates', 'Rate management'),
+      {
+        path: 'rates',
+        component: () => import('../../rates/RateGeneratorListView.vue'),
+        meta: { title: 'Rate generator', section: 'Rate management' },
+      },
       notBuiltYet('Rate detail', 'rates/:id', 'Rate management'),
       { path: 'increases-decreases', redirect: '/resources/overrides' },
       { path: 'geofences', redirect: '/resources/geofences' },
