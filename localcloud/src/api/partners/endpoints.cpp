@@ -26,7 +26,7 @@ Reply with_network(Context& context, Work work) {
     auto engine = resources::engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
     auto accounts = auth::Accounts::open(context.services.database, nullptr, context.services.project_id);
-    if (!accounts) return tl::unexpected(ApiError{500, accounts.error()});
+    if (!accounts) return tl::unexpected(server_failure("Unable to open the account directory", accounts.error()));
     Network network(**engine, *accounts);
     return work(network);
 }
@@ -212,7 +212,7 @@ void add_hook(Services& services, const std::string& path, Hook hook) {
                                     return tl::unexpected(ApiError{503, "The document store is not running"});
                                 auto accounts =
                                     auth::Accounts::open(services.database, nullptr, services.project_id);
-                                if (!accounts) return tl::unexpected(ApiError{500, accounts.error()});
+                                if (!accounts) return tl::unexpected(server_failure("Unable to open the account directory", accounts.error()));
                                 Network network(*engine, *accounts);
                                 try {
                                     return hook(body, network);
@@ -245,6 +245,9 @@ tl::expected<std::string, ApiError> account_named(const json& body, Network& net
 }  // namespace
 
 std::vector<Endpoint> endpoints() {
+    // The usual tenant members are refused by the frame when they name another account; the
+    // caller's own descriptor (`sender`, `receiver`, `executer`, `claimer`) is nested, so each
+    // handler checks its uid itself.
     return {
         {"GET", "users/search", search_users},
         {"POST", "users/request", send_request},

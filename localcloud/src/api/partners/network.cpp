@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 
 #include "api/resources/tenant_documents.hpp"
+#include "auth/random_text.hpp"
 #include "firestore/path.hpp"
+#include "text.hpp"
 
 namespace lc::api::partners {
 
@@ -14,18 +14,6 @@ namespace {
 
 using nlohmann::json;
 namespace res = resources;
-
-std::string text_of(const json& object, std::string_view member) {
-    if (!object.is_object()) return {};
-    auto it = object.find(member);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 bool present(const json& value) {
     if (value.is_null()) return false;
@@ -41,8 +29,6 @@ void copy_members(json& to, const json& from, std::initializer_list<const char*>
     }
 }
 
-ApiError conflict(std::string message) { return ApiError{409, std::move(message)}; }
-
 const ApiError& request_gone() {
     static const ApiError error = not_found("This enrollment request no longer exists.");
     return error;
@@ -52,7 +38,7 @@ const ApiError& request_gone() {
 firestore::Write linking_notice(std::string_view uid, const Member& actor, const std::string& message,
                                 std::int64_t now) {
     return firestore::set_write(
-        fmt::format("users/{}/notifications/{}", uid, res::new_document_id()),
+        fmt::format("users/{}/notifications/{}", uid, new_document_id()),
         firestore::plain_to_fields({{"type", "user-linking"},
                                     {"typeLabel", "Partner network"},
                                     {"message", message},
@@ -70,31 +56,31 @@ std::string relationship_path(std::string_view uid, std::string_view collection,
 
 std::string Member::code() const {
     const auto& claims = account.custom_claims;
-    if (auto code = text_of(claims, "code"); !code.empty()) return code;
-    return text_of(profile, "code");
+    if (auto code = text_member(claims, "code"); !code.empty()) return code;
+    return text_member(profile, "code");
 }
 
 std::string Member::role() const {
     const auto& claims = account.custom_claims;
     for (const char* member : {"activeRole", "role"}) {
-        if (auto role = text_of(claims, member); !role.empty()) return role;
+        if (auto role = text_member(claims, member); !role.empty()) return role;
     }
-    return text_of(profile, "role");
+    return text_member(profile, "role");
 }
 
 std::string Member::subrole() const {
     const auto& claims = account.custom_claims;
     for (const char* member : {"activeSubrole", "subrole"}) {
-        if (auto subrole = text_of(claims, member); !subrole.empty()) return subrole;
+        if (auto subrole = text_member(claims, member); !subrole.empty()) return subrole;
     }
-    return text_of(profile, "subrole");
+    return text_member(profile, "subrole");
 }
 
 std::string Member::display_name() const {
-    const std::string first = text_of(profile, "firstName");
-    const std::string last = text_of(profile, "lastName");
+    const std::string first = text_member(profile, "firstName");
+    const std::string last = text_member(profile, "lastName");
     if (!first.empty() && !last.empty()) return first + " " + last;
-    for (const std::string& name : {account.display_name, text_of(profile, "displayName"), first}) {
+    for (const std::string& name : {account.display_name, text_member(profile, "displayName"), first}) {
         if (!name.empty()) return name;
     }
     return account.email;
@@ -103,7 +89,7 @@ std::string Member::display_name() const {
 tl::expected<Member, ApiError> Network::member(std::string_view uid) {
     if (!res::is_document_id(uid)) return tl::unexpected(not_found("No partner account has this id."));
     auto account = accounts_.find_by_uid(uid);
-    if (!account) return tl::unexpected(ApiError{500, account.error()});
+    if (!account) return tl::unexpected(server_failure("Unable to read the account directory", account.error()));
     if (!*account || (*account)->disabled)
         return tl::unexpected(not_found("No partner account has this id."));
     Member found{std::move(**account)};
@@ -115,15 +101,15 @@ tl::expected<std::optional<Member>, ApiError> Network::find(std::string_view que
     std::optional<std::string> uid;
     if (query.find('@') != std::string_view::npos) {
         auto account = accounts_.find_by_email(auth::normalise_email(query));
-        if (!account) return tl::unexpected(ApiError{500, account.error()});
+        if (!account) return tl::unexpected(server_failure("Unable to read the account directory", account.error()));
         if (*account) uid = (*account)->uid;
     } else {
         // Codes are few per account and the directory is small: a scan is enough here.
         auto all = accounts_.list();
-        if (!all) return tl::unexpected(ApiError{500, all.error()});
-        const std::string wanted = upper(std::string(query));
+        if (!all) return tl::unexpected(server_failure("Unable to read the account directory", all.error()));
+        const std::string wanted = upper_ascii(std::string(query));
         for (const auto& account : *all) {
-            if (upper(text_of(account.custom_claims, "code")) == wanted) {
+            if (upper_ascii(text_member(account.custom_claims, "code")) == wanted) {
                 uid = account.uid;
                 break;
             }
@@ -185,8 +171,8 @@ json Network::descriptor(const Member& member) const {
                   {"code", member.code()},
                   {"role", member.role()},
                   {"subrole", member.subrole()}};
-    const std::string first = text_of(member.profile, "firstName");
-    const std::string last = text_of(member.profile, "lastName");
+    const std::string first = text_member(member.profile, "firstName");
+    const std::string last = text_member(member.profile, "lastName");
     if (!first.empty()) entry["name"] = first;
     if (!last.empty()) entry["lastname"] = last;
     if (first.empty() && last.empty()) entry["name"] = member.display_name();
@@ -203,7 +189,7 @@ std::optional<json> Network::relationship(std::string_view uid, std::string_view
     auto document = engine_.get(relationship_path(uid, collection, id));
     if (!document) return std::nullopt;
     json record = res::plain_of_fields(document->fields);
-    if (text_of(record, "uid").empty()) record["uid"] = std::string(id);
+    if (text_member(record, "uid").empty()) record["uid"] = std::string(id);
     return record;
 }
 
@@ -212,7 +198,7 @@ std::vector<std::string> Network::documents_about(std::string_view uid, std::str
     std::vector<std::string> paths;
     for (const auto& document : engine_.list(res::tenant_collection(uid, collection))) {
         if (firestore::document_id_of(document.path) == other ||
-            text_of(res::plain_of_fields(document.fields), "uid") == other)
+            text_member(res::plain_of_fields(document.fields), "uid") == other)
             paths.emplace_back(document.path);
     }
     return paths;
@@ -270,7 +256,7 @@ tl::expected<void, ApiError> Network::accept(std::string_view receiver_uid, std:
                                              std::int64_t now) {
     auto request = relationship(receiver_uid, incoming_collection, incoming_id);
     if (!request) return tl::unexpected(request_gone());
-    const std::string sender_uid = text_of(*request, "uid");
+    const std::string sender_uid = text_member(*request, "uid");
     auto receiver = member(receiver_uid);
     if (!receiver) return tl::unexpected(receiver.error());
     auto sender = member(sender_uid);
@@ -302,7 +288,7 @@ tl::expected<void, ApiError> Network::reject(std::string_view receiver_uid, std:
                                              firestore::plain_to_fields({{"rejected", true}}),
                                              {firestore::FieldPath{{"rejected"}}}));
     writes.back().precondition.exists = true;
-    for (const auto& path : documents_about(text_of(*request, "uid"), outgoing_collection, receiver_uid))
+    for (const auto& path : documents_about(text_member(*request, "uid"), outgoing_collection, receiver_uid))
         writes.push_back(firestore::delete_write(path));
     return commit(std::move(writes), "reject the enrollment request");
 }
@@ -310,7 +296,7 @@ tl::expected<void, ApiError> Network::reject(std::string_view receiver_uid, std:
 tl::expected<void, ApiError> Network::unlink(std::string_view uid, std::string_view linked_id, std::int64_t now) {
     auto link = relationship(uid, linked_collection, linked_id);
     if (!link) return tl::unexpected(not_found("This partner is no longer linked to your account."));
-    const std::string other = text_of(*link, "uid");
+    const std::string other = text_member(*link, "uid");
     std::vector<firestore::Write> writes;
     writes.push_back(firestore::delete_write(relationship_path(uid, linked_collection, linked_id)));
     for (const auto& path : documents_about(other, linked_collection, uid))
@@ -325,7 +311,7 @@ tl::expected<void, ApiError> Network::withdraw(std::string_view sender_uid, std:
     if (!request) return tl::unexpected(request_gone());
     std::vector<firestore::Write> writes;
     writes.push_back(firestore::delete_write(relationship_path(sender_uid, outgoing_collection, outgoing_id)));
-    for (const auto& path : documents_about(text_of(*request, "uid"), incoming_collection, sender_uid))
+    for (const auto& path : documents_about(text_member(*request, "uid"), incoming_collection, sender_uid))
         writes.push_back(firestore::delete_write(path));
     return commit(std::move(writes), "delete the enrollment request");
 }
@@ -335,8 +321,8 @@ json Network::driver_validation_profile(const Member& driver) const {
     json general = profile.value("general", json::object());
     if (!general.is_object()) general = json::object();
     const json phones = profile.value("phones", json::array());
-    json defaults = {{"name", text_of(profile, "firstName")},
-                     {"lastname", text_of(profile, "lastName")},
+    json defaults = {{"name", text_member(profile, "firstName")},
+                     {"lastname", text_member(profile, "lastName")},
                      {"email", driver.account.email},
                      {"phone", phones.is_array() && !phones.empty() ? phones[0] : json("")},
                      {"displayName", driver.display_name()}};
@@ -355,8 +341,8 @@ json Network::shared_info(const Member& partner) const {
     const json& profile = partner.profile;
     json general = profile.value("general", json::object());
     if (!general.is_object()) general = json::object();
-    const std::string first = text_of(profile, "firstName");
-    const std::string last = text_of(profile, "lastName");
+    const std::string first = text_member(profile, "firstName");
+    const std::string last = text_member(profile, "lastName");
     if (!first.empty() && !general.contains("name")) general["name"] = first;
     if (!last.empty() && !general.contains("lastname")) general["lastname"] = last;
     if (!general.contains("displayName")) general["displayName"] = partner.display_name();

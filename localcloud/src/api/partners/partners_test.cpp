@@ -1,47 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-
 #include "api/partners/endpoints.hpp"
 #include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "api/testing/api_harness.hpp"
 #include "auth/accounts.hpp"
-#include "firestore/documents.hpp"
-#include "http/parse.hpp"
-#include "services.hpp"
 
 namespace lc::api::partners {
 namespace {
 
 using nlohmann::json;
-
-class RecordingExchange final : public http::Exchange {
-  public:
-    explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
-    const http::Request& request() const override { return request_; }
-    void respond(http::Response response) override { response_ = std::move(response); }
-    std::shared_ptr<http::Stream> start_stream(int, http::HeaderList) override { return nullptr; }
-    bool answered() const override { return response_.has_value(); }
-    std::optional<http::Response> response_;
-
-  private:
-    http::Request request_;
-};
-
-struct Answer {
-    int status = 0;
-    json body;
-};
+using test_support::Answer;
 
 // The partner endpoints over a real document engine and account directory: a company, a second
 // company, a driver with a complete profile and a dispatcher, called in process as each of them.
-class PartnersTest : public ::testing::Test {
+class PartnersTest : public test_support::ApiHarness {
   protected:
+    PartnersTest() : ApiHarness(endpoints()) {}
+
     void SetUp() override {
-        auto engine = firestore::Engine::open(database_, "tovra-local");
-        ASSERT_TRUE(engine);
-        engine_ = std::shared_ptr<firestore::Engine>(std::move(*engine));
-        services_.provide(engine_);
         services_.test_hooks = true;
         register_test_hooks(services_);
         auto accounts = auth::Accounts::open(database_, nullptr, "tovra-local");
@@ -70,28 +47,10 @@ class PartnersTest : public ::testing::Test {
         dispatcher_ = add("grace@dispatch.example", "Grace Lin", "dispatcher", "TV-DISPAT01", json::object());
     }
 
-    void write(const std::string& path, const json& fields) {
-        ASSERT_TRUE(engine_->commit({firestore::set_write(path, firestore::plain_to_fields(fields))},
-                                    firestore::Caller::server_side()));
-    }
-
-    Answer respond(http::Request request, bool through_router) {
-        auto exchange = std::make_shared<RecordingExchange>(std::move(request));
-        if (through_router)
-            router_.dispatch(exchange);
-        else
-            api_.handle(exchange);
-        if (!exchange->response_) return {};
-        return {exchange->response_->status, json::parse(exchange->response_->body, nullptr, false)};
-    }
+    void write(const std::string& path, const json& fields) { seed({{path, fields}}); }
 
     Answer call(const std::string& method, const std::string& path, const json& body, const std::string& uid) {
-        http::Request request;
-        request.method = method;
-        EXPECT_TRUE(http::split_target("/tovra-local/us-central1/api/" + path, request));
-        request.headers.emplace_back("Authorization", "Bearer " + token(uid));
-        if (method != "GET") request.body = body.dump();
-        return respond(std::move(request), false);
+        return send(api_request(method, path, method == "GET" ? json() : body), uid);
     }
 
     Answer hook(const std::string& path, const json& body) {
@@ -99,19 +58,7 @@ class PartnersTest : public ::testing::Test {
         request.method = "POST";
         EXPECT_TRUE(http::split_target("/__tovra/test/partners/" + path, request));
         request.body = body.dump();
-        return respond(std::move(request), true);
-    }
-
-    std::string token(const std::string& uid) {
-        const auto now = auth::system_seconds();
-        return key_.sign({{"iss", auth::issuer_for("tovra-local")},
-                          {"aud", "tovra-local"},
-                          {"sub", uid},
-                          {"user_id", uid},
-                          {"iat", now},
-                          {"auth_time", now},
-                          {"exp", now + 600},
-                          {"email", uid + "@example"}});
+        return answer(std::move(request), true);
     }
 
     static json self(const std::string& uid) { return {{"uid", uid}, {"email", ""}, {"role", "company-admin"}, {"readed", false}}; }
@@ -144,15 +91,6 @@ class PartnersTest : public ::testing::Test {
         return reservations::load_collection(*engine_, "users/" + uid + "/notifications");
     }
 
-    boost::asio::io_context io_;
-    http::Router router_{io_.get_executor()};
-    store::Database database_ = store::Database::open(":memory:").value();
-    auth::SigningKey key_ = auth::SigningKey::generate();
-    auth::TokenVerifier verifier_{key_.public_key(), "tovra-local"};
-    Logger log_;
-    Services services_{router_, database_, verifier_, key_, "tovra-local", "/nonexistent", log_};
-    std::shared_ptr<firestore::Engine> engine_;
-    Api api_{services_, endpoints()};
     std::string company_, other_, driver_, dispatcher_;
 };
 
