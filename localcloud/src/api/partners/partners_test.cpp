@@ -63,7 +63,7 @@ class PartnersTest : public test_support::ApiHarness {
 
     static json self(const std::string& uid) { return {{"uid", uid}, {"email", ""}, {"role", "company-admin"}, {"readed", false}}; }
 
-    Answer send(const std::string& from, const std::string& to) {
+    Answer ask(const std::string& from, const std::string& to) {
         return call("POST", "users/request",
                     {{"receiver", {{"uid", to}}}, {"sender", self(from)}, {"timestamp", 1760000000}}, from);
     }
@@ -95,7 +95,7 @@ class PartnersTest : public test_support::ApiHarness {
 };
 
 TEST_F(PartnersTest, RequestAcceptAndUnlinkWriteBothAccounts) {
-    ASSERT_EQ(send(company_, driver_).status, 200);
+    ASSERT_EQ(ask(company_, driver_).status, 200);
     EXPECT_EQ(lists_of(company_, driver_), "o");
     EXPECT_EQ(lists_of(driver_, company_), "i");
     const json incoming = document("users/" + driver_ + "/incoming-user-requests/" + company_);
@@ -128,7 +128,7 @@ TEST_F(PartnersTest, RequestAcceptAndUnlinkWriteBothAccounts) {
     EXPECT_EQ(profile.body["sharedInfo"]["code"], "TV-DRIVER01");
     EXPECT_FALSE(profile.body["sharedInfo"].contains("ownerUid"));
 
-    EXPECT_EQ(send(company_, driver_).status, 409);  // already linked
+    EXPECT_EQ(ask(company_, driver_).status, 409);  // already linked
 
     ASSERT_EQ(call("PATCH", "users/unlink",
                    {{"executer", {{"uid", company_}, {"docId", driver_}}}, {"other", {{"uid", driver_}}}}, company_)
@@ -140,7 +140,7 @@ TEST_F(PartnersTest, RequestAcceptAndUnlinkWriteBothAccounts) {
 }
 
 TEST_F(PartnersTest, RejectKeepsTheIncomingRequestAndWithdrawRemovesBoth) {
-    ASSERT_EQ(send(other_, company_).status, 200);
+    ASSERT_EQ(ask(other_, company_).status, 200);
     ASSERT_EQ(call("PATCH", "users/request/reject", {{"receiver", self(company_)}, {"sender", {{"id", other_}}}}, company_)
                   .status,
               200);
@@ -152,7 +152,7 @@ TEST_F(PartnersTest, RejectKeepsTheIncomingRequestAndWithdrawRemovesBoth) {
               409);
 
     // A request sent again after a rejection replaces the rejected one.
-    ASSERT_EQ(send(other_, company_).status, 200);
+    ASSERT_EQ(ask(other_, company_).status, 200);
     EXPECT_EQ(document("users/" + company_ + "/incoming-user-requests/" + other_)["rejected"], false);
 
     ASSERT_EQ(call("PATCH", "users/request",
@@ -164,7 +164,7 @@ TEST_F(PartnersTest, RejectKeepsTheIncomingRequestAndWithdrawRemovesBoth) {
 }
 
 TEST_F(PartnersTest, RefusesWhatWouldCorruptOrImpersonate) {
-    ASSERT_EQ(send(dispatcher_, company_).status, 200);
+    ASSERT_EQ(ask(dispatcher_, company_).status, 200);
     struct Case {
         const char* what;
         std::string method, path;
@@ -240,7 +240,7 @@ TEST_F(PartnersTest, SearchFindsByCodeOrEmailAndValidationOnlyCoversRelatedDrive
     ASSERT_EQ(hook("accept", {{"byUid", driver_}, {"fromUid", company_}}).status, 404);
     ASSERT_EQ(accept(company_, driver_).status, 200);
     EXPECT_EQ(lists_of(company_, driver_), "l");
-    ASSERT_EQ(send(company_, other_).status, 200);
+    ASSERT_EQ(ask(company_, other_).status, 200);
     ASSERT_EQ(hook("accept", {{"byEmail", "ops@liberty.example"}, {"fromUid", company_}}).status, 200);
     EXPECT_EQ(lists_of(company_, other_), "l");
     EXPECT_EQ(lists_of(other_, company_), "l");
