@@ -53,8 +53,18 @@ export const workspaceRoutes: RouteRecordRaw[] = [
       },
       notBuiltYet('Commercial Partner Program', 'partners/commercial-program', 'Partners'),
       notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
-      notBuiltYet('Partner profile', 'partners/:role/:uid/:email', 'Partners', 'partner-profile'),
-      notBuiltYet('Partners', 'partners', 'Partners'),
+      {
+        path: 'partners/:role/:uid/:email',
+        name: 'partner-profile',
+        component: () => import('../../partners/PartnerProfileView.vue'),
+        meta: { title: 'Partner profile', section: 'Partners' },
+      },
+      {
+        path: 'partners',
+        name: 'partners',
+        component: () => import('../../partners/PartnersView.vue'),
+        meta: { title: 'Partners', section: 'Partners' },
+      },
       {
         path: 'trips',
         component: placeholderView,

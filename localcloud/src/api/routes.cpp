@@ -7,6 +7,7 @@
 #include "api/flights/endpoints.hpp"
 #include "api/framework.hpp"
 #include "api/lookups/endpoints.hpp"
+#include "api/partners/endpoints.hpp"
 #include "api/payments/endpoints.hpp"
 #include "api/reports/endpoints.hpp"
 #include "api/reservations/change_notices.hpp"
@@ -22,7 +23,7 @@ std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
     for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
                         dispatch::endpoints, reports::endpoints, payments::endpoints,
-                        flights::endpoints, lookups::endpoints}) {
+                        flights::endpoints, lookups::endpoints, partners::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
@@ -43,7 +44,10 @@ void register_routes(Services& services) {
         reservations::start_notice_pruning(services.router.executor(), *engine, services.notice_retention,
                                            services.log);
     }
-    if (services.test_hooks) dispatch::register_test_hooks(services);
+    if (services.test_hooks) {
+        dispatch::register_test_hooks(services);
+        partners::register_test_hooks(services);
+    }
 }
 
 }  // namespace lc::api

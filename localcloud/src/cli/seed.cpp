@@ -13,6 +13,7 @@
 #include "cli/data_dir.hpp"
 #include "cli/maintenance.hpp"
 #include "cli/seed_company.hpp"
+#include "cli/seed_partners.hpp"
 #include "cli/seed_payments.hpp"
 #include "cli/seed_report_trips.hpp"
 #include "cli/seed_reservations.hpp"
@@ -80,7 +81,7 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
     if (auto company = seed_company(engine, *accounts, uid_by_key.at("admin")); !company) {
         return tl::unexpected(company.error());
     }
-    // Last: the reservations are built from the company's seeded resources.
+    // The reservations are built from the company's seeded resources.
     if (auto reservations = seed_reservations(database, engine, uid_by_key.at("admin"), std::time(nullptr)); !reservations) {
         return tl::unexpected(reservations.error());
     }
@@ -89,6 +90,10 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
     }
     if (auto report_trips = seed_report_trips(database, engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !report_trips) {
         return tl::unexpected(report_trips.error());
+    }
+    // After the reservations, which offer trips to the company's own team only.
+    if (auto partners = seed_partners(engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !partners) {
+        return tl::unexpected(partners.error());
     }
     return Seeded{"admin@tovra.local", passwords.at("admin"), "driver@tovra.local"};
 }
