@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { resolveCompanyApiBaseUrl, resolveLocalCloudUrl } from './cloudProfile';
+import { resolveCompanyApiBaseUrl, resolveLocalCloudUrl, resolveOpenDataBase } from './cloudProfile';
 
 describe('local cloud address', () => {
   it.each([
@@ -19,5 +19,20 @@ describe('company API base', () => {
     ['cloud', 'https://api.example.test/api/'],
   ])('%s profile', (profile, expected) => {
     expect(resolveCompanyApiBaseUrl({ ...env, profile }, 'http://127.0.0.1:4000')).toBe(expected);
+  });
+});
+
+describe('NYC Open Data base', () => {
+  const local = 'http://127.0.0.1:4000';
+  it.each([
+    ['local', 'https://data.example.test', local],
+    ['cloud', undefined, 'https://data.cityofnewyork.us'],
+    ['cloud', ' https://data.example.test/ ', 'https://data.example.test'],
+    // Only the https origin counts: plain http or junk falls back to the city's portal.
+    ['cloud', 'https://data.example.test/resource', 'https://data.example.test'],
+    ['cloud', 'http://data.example.test', 'https://data.cityofnewyork.us'],
+    ['cloud', 'not a url', 'https://data.cityofnewyork.us'],
+  ])('%s profile, setting %j', (profile, configured, expected) => {
+    expect(resolveOpenDataBase({ profile }, local, configured)).toBe(expected);
   });
 });

@@ -36,6 +36,27 @@ export function resolveCompanyApiBaseUrl(env: CloudEnvironment, localCloudUrl: s
   return env.companyApiBaseUrl.trim() || 'https://us-central1-tovra-company.cloudfunctions.net/api/';
 }
 
+/** NYC's portal; the host's security policy admits it in connect-src (TOVRA_CSP_NYC_OPEN_DATA_HOST). */
+export const NYC_OPEN_DATA_DEFAULT = 'https://data.cityofnewyork.us';
+
+/**
+ * Where NYC Open Data is read from: the local cloud's stand-in (same resource paths) in the
+ * local profile; in the cloud profile the configured portal, else the city's. Only the https
+ * origin of the setting counts (the resource paths are fixed); anything else falls back to the
+ * city's portal. A portal other than the city's must be admitted by the host's policy too.
+ */
+export function resolveOpenDataBase(env: Pick<CloudEnvironment, 'profile'>, localCloudUrl: string, configured: string | undefined): string {
+  if (isLocalProfile(env)) return localCloudUrl;
+  const text = configured?.trim() ?? '';
+  if (!text) return NYC_OPEN_DATA_DEFAULT;
+  try {
+    const url = new URL(text);
+    return url.protocol === 'https:' ? url.origin : NYC_OPEN_DATA_DEFAULT;
+  } catch {
+    return NYC_OPEN_DATA_DEFAULT;
+  }
+}
+
 function stripTrailingSlashes(url: string): string {
   return url.replace(/\/+$/, '');
 }

@@ -117,6 +117,8 @@ describe('flash assignment', () => {
     expect(flashFingerprint(form)).toBe('jane q doe|+1 212 555 0101|T123456C|5001234X|jane@example.com|45.50');
     // Case and spacing that normalise away do not void a check; a changed e-mail does.
     expect(flashFingerprint({ ...form, driverName: 'JANE Q DOE' })).toBe(flashFingerprint(form));
+    expect(normaliseFlashForm({ ...form, driverAmount: 45.5 }).driverAmount).toBe(45.5);
+    expect(flashFingerprint({ ...form, driverAmount: 45.5 })).toBe('jane q doe|+1 212 555 0101|T123456C|5001234X|jane@example.com|45.5');
     const answer = readFlashPreflight({ eligible: true, message: 'ok', officialDriverName: 'DOE, JANE', replacement: { label: 'Dee' } });
     expect(answer).toEqual({ eligible: true, message: 'ok', officialDriverName: 'DOE, JANE', replacementLabel: 'Dee' });
     expect(checkPassed(answer, flashFingerprint(form), form)).toBe(true);
@@ -131,6 +133,9 @@ describe('flash assignment', () => {
     [{ ...form, driverAmount: '-1' }, 'Driver amount must be zero or greater.'],
     [{ ...form, driverAmount: 'ten' }, 'Driver amount must be zero or greater.'],
     [form, ''],
+    // A number input's v-model hands over a number.
+    [{ ...form, driverAmount: 45.5 }, ''],
+    [{ ...form, driverAmount: -2 }, 'Driver amount must be zero or greater.'],
   ])('validates %j', (input, problem) => {
     expect(flashFormProblem(input)).toBe(problem);
   });

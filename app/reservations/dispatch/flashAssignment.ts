@@ -8,7 +8,8 @@ export interface FlashForm {
   vehiclePlate: string;
   driverTlcLicenseNumber: string;
   driverEmail: string;
-  driverAmount: string;
+  /** Text while typed; a number input's v-model hands over a number once the text parses. */
+  driverAmount: string | number;
 }
 
 export function emptyFlashForm(): FlashForm {
@@ -16,6 +17,7 @@ export function emptyFlashForm(): FlashForm {
 }
 
 const collapse = (value: string) => value.trim().replace(/\s+/g, ' ');
+const amountText = (form: FlashForm) => String(form.driverAmount ?? '').trim();
 
 export interface FlashValues {
   driverName: string;
@@ -33,7 +35,7 @@ export function normaliseFlashForm(form: FlashForm): FlashValues {
     vehiclePlate: form.vehiclePlate.trim().replace(/\s+/g, '').toUpperCase(),
     driverTlcLicenseNumber: form.driverTlcLicenseNumber.trim().toUpperCase(),
     driverEmail: form.driverEmail.trim().toLowerCase(),
-    driverAmount: form.driverAmount.trim() === '' ? Number.NaN : Number(form.driverAmount),
+    driverAmount: amountText(form) === '' ? Number.NaN : Number(amountText(form)),
   };
 }
 
@@ -46,7 +48,7 @@ export function flashFingerprint(form: FlashForm): string {
     values.vehiclePlate,
     values.driverTlcLicenseNumber,
     values.driverEmail,
-    form.driverAmount,
+    amountText(form),
   ].join('|');
 }
 
@@ -56,7 +58,7 @@ const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export function flashFormProblem(form: FlashForm): string {
   const values = normaliseFlashForm(form);
   const empty =
-    !values.driverName || !values.driverPhone || !values.vehiclePlate || !values.driverTlcLicenseNumber || !values.driverEmail || form.driverAmount.trim() === '';
+    !values.driverName || !values.driverPhone || !values.vehiclePlate || !values.driverTlcLicenseNumber || !values.driverEmail || amountText(form) === '';
   if (empty) return 'Complete all six required fields before the live TLC check.';
   if (!EMAIL.test(values.driverEmail)) return 'Enter a valid driver email before the live TLC check.';
   if (!Number.isFinite(values.driverAmount) || values.driverAmount < 0) return 'Driver amount must be zero or greater.';

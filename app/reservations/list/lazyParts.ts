@@ -1,13 +1,13 @@
 /**
- * The flight summary and the route preview are their own features; the list loads them on
- * first use, and shows a plain fallback when this build does not carry them.
+ * The flight summary and the route preview are their own features that the list loads on first
+ * use (the route preview brings the map library). The flight cell shows the plain code when
+ * this build does not carry the flight summary.
  */
 import { defineAsyncComponent, type Component } from 'vue';
 
 type Loader = () => Promise<{ default: Component }>;
 
 const flight = import.meta.glob<{ default: Component }>('../flight/ReservationFlightInfo.vue');
-const route = import.meta.glob<{ default: Component }>('../route/RoutePreviewModal.vue');
 
 function lazy(loaders: Record<string, Loader>): Component | null {
   const loader = Object.values(loaders)[0];
@@ -15,4 +15,4 @@ function lazy(loaders: Record<string, Loader>): Component | null {
 }
 
 export const lazyFlightInfo = lazy(flight);
-export const lazyRoutePreview = lazy(route);
+export const RoutePreview = defineAsyncComponent(() => import('../route/RoutePreviewModal.vue'));

@@ -87,9 +87,7 @@ const cardState = (page: Page, id: string) => page.textContent(`[data-reservatio
 const used = new Set<string>();
 
 describe('dispatch from the reservations list', () => {
-  // Skipped after merging the on-disk document store and the new seed data: fails on the merged main
-  // (under investigation), passed on its own branch.
-  it.skip('offers to two drivers, one accepts, the dispatcher assigns, and the card follows live', async (context) => {
+  it('offers to two drivers, one accepts, the dispatcher assigns, and the card follows live', async (context) => {
     if (!available) context.skip();
     const page = await openList();
     const { id, row } = await rowInState(page, 'Unassigned', used);
@@ -154,9 +152,7 @@ describe('dispatch from the reservations list', () => {
     await page.close();
   }, 180_000);
 
-  // Skipped for now: against the dispatch stand-in the first live check (an expired licence)
-  // showed no result box within 30 s; not yet understood.
-  it.skip('flash-assigns a driver that passes the live TLC check, and refuses one that does not', async (context) => {
+  it('flash-assigns a driver that passes the live TLC check, and refuses one that does not', async (context) => {
     if (!available) context.skip();
     const page = await openList();
     const { id, row } = await rowInState(page, 'Unassigned', used);

@@ -70,9 +70,7 @@ async function shoot(page: Page, name: string): Promise<void> {
 }
 
 describe('reservations list', () => {
-  // Skipped after merging the on-disk document store and the new seed data: fails on the merged main
-  // (under investigation), passed on its own branch.
-  it.skip('shows upcoming reservations by day, then filters, searches and pages', async () => {
+  it('shows upcoming reservations by day, then filters, searches and pages', async () => {
     const page = await openList();
     await page.setViewportSize({ width: 1500, height: 950 });
     expect(await page.textContent('[data-testid=query-summary]')).toBe(
@@ -84,21 +82,29 @@ describe('reservations list', () => {
     await page.waitForSelector('[data-testid=assignment-state]');
     await shoot(page, 'list');
 
-    // The docked bar mirrors the table's sideways scrolling.
-    const scrolled = await page.evaluate(() => {
+    // The docked bar mirrors the table's sideways scrolling. How far the table overflows at a
+    // given width depends on the seeded texts, so a narrower window makes the overflow certain.
+    await page.setViewportSize({ width: 1100, height: 950 });
+    const ranges = () =>
+      page.evaluate(() => {
+        const region = document.querySelector('.table-region') as HTMLElement;
+        const mirror = document.querySelector('.mirror-scroll') as HTMLElement;
+        return { mirror: mirror.scrollWidth - mirror.clientWidth, region: region.scrollWidth - region.clientWidth };
+      });
+    await expect.poll(async () => (await ranges()).region).toBeGreaterThan(100);
+    await expect.poll(async () => {
+      const { mirror, region } = await ranges();
+      return Math.abs(mirror - region);
+    }).toBeLessThanOrEqual(4);
+    const regionLeft = await page.evaluate(() => {
       const region = document.querySelector('.table-region') as HTMLElement;
       const mirror = document.querySelector('.mirror-scroll') as HTMLElement;
       mirror.scrollLeft = 30;
       mirror.dispatchEvent(new Event('scroll'));
-      return {
-        mirrorRange: mirror.scrollWidth - mirror.clientWidth,
-        regionRange: region.scrollWidth - region.clientWidth,
-        regionLeft: region.scrollLeft,
-      };
+      return region.scrollLeft;
     });
-    expect(scrolled.regionRange).toBeGreaterThan(30);
-    expect(Math.abs(scrolled.mirrorRange - scrolled.regionRange)).toBeLessThanOrEqual(4);
-    expect(scrolled.regionLeft).toBe(30);
+    expect(regionLeft).toBe(30);
+    await page.setViewportSize({ width: 1500, height: 950 });
 
     // Paging.
     expect(await page.textContent('[data-testid=page-of]')).toMatch(/^Page 1 of (\d+)$/);
@@ -222,6 +228,29 @@ describe('reservations list', () => {
     expect(await flash.locator('button:has-text("Flash assign")').count()).toBe(0);
     await flash.locator('button:has-text("Cancel")').click();
     await flash.waitFor({ state: 'detached' });
+    await page.close();
+  });
+
+  it('opens the route preview from a row and draws the trip from local data', async () => {
+    const page = await openList();
+    await page.setViewportSize({ width: 1500, height: 950 });
+    const row = page.locator('[data-testid=reservation-row]').first();
+    const number = ((await row.locator('[data-column=id]').textContent()) ?? '').trim();
+    await row.locator('.cell--actions button:has-text("Route")').click();
+    const preview = page.locator('[data-testid=route-preview]');
+    await preview.waitFor();
+    expect(await preview.locator('h2').textContent()).toBe(`Reservation ${number}`);
+    expect(await preview.locator('li').first().textContent()).toMatch(/^PU\s*\S/);
+    // The map's own state: the base style loaded, the route source holds a line, and the markers stand.
+    await preview.locator('[data-testid=route-map][data-map-state=ready]').waitFor({ timeout: 30_000 });
+    await expect.poll(() => preview.locator('[data-testid=route-map]').getAttribute('data-route-source'), { timeout: 30_000 }).toMatch(/^(direct|google)$/);
+    expect(Number(await preview.locator('[data-testid=route-map]').getAttribute('data-route-points'))).toBeGreaterThanOrEqual(2);
+    const markers = await page.$$eval('[data-route-marker]', (found) => found.map((marker) => (marker as HTMLElement).dataset.routeMarker));
+    expect(markers[0]).toBe('P');
+    expect(markers.at(-1)).toBe('D');
+    await shoot(page, 'route-preview');
+    await page.keyboard.press('Escape');
+    await preview.waitFor({ state: 'detached' });
     await page.close();
   });
 
