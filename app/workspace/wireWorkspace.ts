@@ -2,6 +2,7 @@
 // the session, and the shell is handed what it shows from the features. Core modules never
 // import a feature; this module is where the two meet.
 import { resetNotifications } from '../activity/notificationStore';
+import { resetLiveDriverLocations } from '../dashboard/liveDriverLocations';
 import { registerStoreReset } from '../core/session/storeResets';
 import { connectShellResources, type ShellResourceSource } from '../core/shell/shellResources';
 import { resetReservationRepository } from '../reservations/reservationRepository';
@@ -27,5 +28,6 @@ export function wireWorkspace(): void {
   registerStoreReset(resetCompanyResources);
   registerStoreReset(resetReservationRepository);
   registerStoreReset(resetNotifications);
+  registerStoreReset(resetLiveDriverLocations);
   connectShellResources(companyResourcesForShell);
 }
