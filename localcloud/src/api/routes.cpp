@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "api/activity/notifications.hpp"
 #include "api/core/whoami.hpp"
 #include "api/dispatch/endpoints.hpp"
+#include "api/drivers/endpoints.hpp"
 #include "api/framework.hpp"
 #include "api/reports/endpoints.hpp"
 #include "api/reservations/change_notices.hpp"
@@ -18,7 +20,7 @@ namespace lc::api {
 std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
     for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
-                        dispatch::endpoints, reports::endpoints}) {
+                        dispatch::endpoints, reports::endpoints, drivers::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
@@ -39,7 +41,11 @@ void register_routes(Services& services) {
         reservations::start_notice_pruning(services.router.executor(), *engine, services.notice_retention,
                                            services.log);
     }
-    if (services.test_hooks) dispatch::register_test_hooks(services);
+    if (services.test_hooks) {
+        dispatch::register_test_hooks(services);
+        drivers::register_test_hooks(services);
+        activity::register_test_hooks(services);
+    }
 }
 
 }  // namespace lc::api

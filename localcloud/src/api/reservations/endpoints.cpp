@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "api/activity/notifications.hpp"
 #include "api/reservations/list_filter.hpp"
 #include "api/reservations/list_index.hpp"
 #include "api/reservations/mails.hpp"
@@ -74,6 +75,18 @@ tl::expected<void, ApiError> commit(Engine& engine, std::vector<firestore::Write
         return tl::unexpected(
             server_failure("Unable to save the reservation", committed.error().message));
     return {};
+}
+
+// The company's activity feed hears of every reservation change, in the change's own batch.
+void add_reservation_notice(std::vector<firestore::Write>& writes, const Context& context,
+                            activity::ReservationEvent event, std::string_view id,
+                            const nlohmann::json& readable_id) {
+    const std::string number = readable_id.is_number_integer()
+                                   ? std::to_string(readable_id.get<std::int64_t>())
+                                   : (readable_id.is_string() ? readable_id.get<std::string>() : "");
+    activity::add_notification(writes, context.principal.uid,
+                               activity::reservation_notice(event, id, number, context.principal.email),
+                               activity::now_millis());
 }
 
 // Mails are logged after the reservation is saved; a failure to log one must not turn a saved
@@ -309,6 +322,7 @@ Reply create_reservation(Context& context) {
     }
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
     add_change_notice(writes, uid, id, record["readableId"], "reservation", now);
+    add_reservation_notice(writes, context, activity::ReservationEvent::Created, id, record["readableId"]);
     if (auto saved = commit(**engine, std::move(writes)); !saved)
         return tl::unexpected(saved.error());
     if (quote->value_or(false)) send_mails(context, id, quotation_mails(record));
@@ -364,6 +378,8 @@ Reply update_reservation(Context& context) {
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
     add_change_notice(writes, uid, id, record.value("readableId", nlohmann::json()), "reservation",
                       now);
+    add_reservation_notice(writes, context, activity::ReservationEvent::Updated, id,
+                           record.value("readableId", nlohmann::json()));
     if (auto saved = commit(**engine, std::move(writes)); !saved)
         return tl::unexpected(saved.error());
     std::vector<Mail> mails;
@@ -422,6 +438,9 @@ Reply cancel_reservation(Context& context) {
             reservation_path(uid, record["id"].get<std::string>()), reservation_fields(record)));
         add_change_notice(writes, uid, record["id"].get<std::string>(),
                           record.value("readableId", nlohmann::json()), "reservation", now);
+        add_reservation_notice(writes, context, activity::ReservationEvent::Cancelled,
+                               record["id"].get<std::string>(),
+                               record.value("readableId", nlohmann::json()));
         if (auto saved = commit(**engine, std::move(writes)); !saved)
             return tl::unexpected(saved.error());
         send_mails(context, record["id"].get<std::string>(), cancellation_mails(record));
@@ -462,6 +481,8 @@ Reply delete_reservation(Context& context) {
     writes.push_back(firestore::delete_write(path));
     add_change_notice(writes, uid, id, stored->value("readableId", nlohmann::json()), "reservation",
                       now_seconds());
+    add_reservation_notice(writes, context, activity::ReservationEvent::Deleted, id,
+                           stored->value("readableId", nlohmann::json()));
     if (auto saved = commit(**engine, std::move(writes)); !saved)
         return tl::unexpected(saved.error());
     return ok({{"id", id}, {"deleted", true}});
