@@ -86,9 +86,11 @@ describe('dashboard', () => {
     expect(await page.textContent('.live-drivers__pager')).toContain('1–5 of 7');
     await page.screenshot({ path: join(screenshots, 'dashboard.png'), fullPage: true });
 
-    // The stale driver reports again from Central Park.
+    // The stale driver (listed after the sharing ones) reports again from Central Park.
+    await page.click('button[title="Next driver page"]');
     const stale = page.locator('.driver-row', { hasText: /Last shared \d+h ago/ });
     const uid = await stale.first().getAttribute('data-driver-uid');
+    const name = await stale.first().locator('strong').textContent();
     expect(uid).toBeTruthy();
     const moved = await fetch(`${cloud.url}/__tovra/test/driver-positions`, {
       method: 'POST',
@@ -100,7 +102,10 @@ describe('dashboard', () => {
     await expect
       .poll(async () => (await mapView()).points.find((point) => point.uid === uid)?.coordinates, { timeout: 20_000 })
       .toEqual([-73.9665, 40.7812]);
-    await expect.poll(() => rows.filter({ hasText: /Last shared \d+h ago/ }).count()).toBe(0);
+    await page.fill('input[aria-label="Search by name or email"]', name ?? '');
+    await expect.poll(() => rows.first().textContent()).toMatch(/Updated (just now|\d+m ago)/);
+    expect(await rows.count()).toBe(1);
+    await page.fill('input[aria-label="Search by name or email"]', '');
   });
 
   it('draws the active trip of the driver selected on it', async () => {
@@ -129,5 +134,7 @@ describe('dashboard', () => {
     await expect.poll(() => widget.locator('.income-widget__net-value').textContent(), { timeout: 20_000 }).toMatch(/\$[\d,]+/);
     expect(Number((await widget.locator('dd').nth(3).textContent())?.replace(/,/g, ''))).toBeGreaterThan(0);
     expect(await page.textContent('[data-testid=metric-linked-drivers] .dashboard-metric__value')).toBe('7');
+    await page.locator('[data-testid=metric-clients]').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(screenshots, 'dashboard-lower.png') });
   });
 });
