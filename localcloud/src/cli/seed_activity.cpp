@@ -51,13 +51,15 @@ std::optional<std::pair<std::string, json>> start_a_trip(firestore::Engine& engi
     for (const auto* document : r::reservation_documents(engine, company_uid)) {
         json reservation = r::plain_record(*document);
         const auto driver = reservation.find("assignedDriver");
-        if (driver == reservation.end() || !driver->is_object() || r::text_member(*driver, "uid").empty())
+        if (driver == reservation.end() || !driver->is_object() ||
+            r::text_member(*driver, "uid").empty())
             continue;
         const auto day = reservation.find("day");
         if (day == reservation.end() || !day->is_number()) continue;
         const auto distance = std::llabs(day->get<std::int64_t>() - now_seconds);
         if (day->get<std::int64_t>() < now_seconds - 3600) continue;  // past trips are over
-        if (!nearest || distance < nearest->first) nearest.emplace(distance, std::move(reservation));
+        if (!nearest || distance < nearest->first)
+            nearest.emplace(distance, std::move(reservation));
     }
     if (!nearest) return std::nullopt;
     const json& reservation = nearest->second;
@@ -85,8 +87,10 @@ std::optional<Spot> pickup_spot(const json& reservation) {
 void add_driver_positions(firestore::Engine& engine, const std::string& company_uid,
                           std::int64_t now_millis, std::vector<firestore::Write>& writes) {
     std::vector<json> linked;
-    for (auto& entry : r::load_collection(engine, fmt::format("users/{}/linked-users", company_uid))) {
-        if (r::lower_ascii(r::text_member(entry, "role")) == "driver") linked.push_back(std::move(entry));
+    for (auto& entry :
+         r::load_collection(engine, fmt::format("users/{}/linked-users", company_uid))) {
+        if (r::lower_ascii(r::text_member(entry, "role")) == "driver")
+            linked.push_back(std::move(entry));
     }
     std::sort(linked.begin(), linked.end(), [](const json& a, const json& b) {
         return r::text_member(a, "email") < r::text_member(b, "email");
@@ -104,20 +108,24 @@ void add_driver_positions(firestore::Engine& engine, const std::string& company_
             continue;
         }
         if (i + 1 == linked.size()) continue;  // the last one never shared a position
-        if (i + 2 == linked.size()) {           // the one before stopped reporting long ago
+        if (i + 2 == linked.size()) {          // the one before stopped reporting long ago
             const Spot& spot = spots.back();
-            writes.push_back(drivers::position_write(uid, {spot.lat, spot.lng, now_millis - 95 * minute, true, ""}));
+            writes.push_back(drivers::position_write(
+                uid, {spot.lat, spot.lng, now_millis - 95 * minute, true, ""}));
             continue;
         }
         const Spot& spot = spots[std::min(next_spot++, spots.size() - 2)];
         writes.push_back(drivers::position_write(
-            uid, {spot.lat, spot.lng, now_millis - static_cast<std::int64_t>(next_spot % 3) * minute, true,
-                  spot.address}));
+            uid,
+            {spot.lat, spot.lng, now_millis - static_cast<std::int64_t>(next_spot % 3) * minute,
+             true, spot.address}));
     }
 }
 
-std::string first_id(firestore::Engine& engine, const std::string& company_uid, const char* collection) {
-    const auto records = r::load_collection(engine, fmt::format("users/{}/{}", company_uid, collection));
+std::string first_id(firestore::Engine& engine, const std::string& company_uid,
+                     const char* collection) {
+    const auto records =
+        r::load_collection(engine, fmt::format("users/{}/{}", company_uid, collection));
     return records.empty() ? std::string() : records.front().at("id").get<std::string>();
 }
 
@@ -130,13 +138,15 @@ void add_notifications(firestore::Engine& engine, const std::string& company_uid
         reservation_id = record.at("id");
         readable = record.value("readableId", json());
     }
-    const std::string number = readable.is_number_integer() ? std::to_string(readable.get<std::int64_t>()) : "";
+    const std::string number =
+        readable.is_number_integer() ? std::to_string(readable.get<std::int64_t>()) : "";
     struct Seeded {
         activity::Notice notice;
         bool read = false;
         bool dismissed = false;
     };
-    auto record_notice = [](const char* type, const char* label, std::string message, json targets) {
+    auto record_notice = [](const char* type, const char* label, std::string message,
+                            json targets) {
         activity::Notice notice;
         notice.type = type;
         notice.type_label = label;
@@ -155,26 +165,35 @@ void add_notifications(firestore::Engine& engine, const std::string& company_uid
         {activity::user_linking_notice(activity::LinkingEvent::Accepted,
                                        "marcus.bell@drivers.tovra.local"),
          true},
-        {record_notice("community-updated", "Community updated", "The Airport specialists community changed.",
-                       {{"entityType", "community"}, {"communityId", first_id(engine, company_uid, "communities")}})},
-        {record_notice("client", "Client added", "A new corporate client was added.",
-                       {{"entityType", "client"}, {"clientId", first_id(engine, company_uid, "clients")}})},
-        {record_notice("offer", "Offer answered", "A driver accepted an offer.", {{"entityType", "offer"}}), true},
-        {record_notice("addon", "Add-on changed", "The child seat add-on price changed.",
-                       {{"entityType", "addon"}, {"addonId", first_id(engine, company_uid, "add-ons")}}),
+        {record_notice("community-updated", "Community updated",
+                       "The Airport specialists community changed.",
+                       {{"entityType", "community"},
+                        {"communityId", first_id(engine, company_uid, "communities")}})},
+        {record_notice(
+            "client", "Client added", "A new corporate client was added.",
+            {{"entityType", "client"}, {"clientId", first_id(engine, company_uid, "clients")}})},
+        {record_notice("offer", "Offer answered", "A driver accepted an offer.",
+                       {{"entityType", "offer"}}),
+         true},
+        {record_notice(
+             "addon", "Add-on changed", "The child seat add-on price changed.",
+             {{"entityType", "addon"}, {"addonId", first_id(engine, company_uid, "add-ons")}}),
          false, true},
         {record_notice("merchant-account", "Merchant account", "A merchant account was verified.",
                        {{"entityType", "merchant-account"},
                         {"accountId", first_id(engine, company_uid, "merchant-accounts")}})},
-        {record_notice("vehicle", "Vehicle documents", "A vehicle's insurance expires soon.",
-                       {{"entityType", "vehicle"}, {"vehicleId", first_id(engine, company_uid, "fleet")}})},
+        {record_notice(
+            "vehicle", "Vehicle documents", "A vehicle's insurance expires soon.",
+            {{"entityType", "vehicle"}, {"vehicleId", first_id(engine, company_uid, "fleet")}})},
         {record_notice("tax", "Tax updated", "The NYC congestion surcharge changed.",
                        {{"entityType", "tax"}, {"taxId", first_id(engine, company_uid, "taxes")}}),
          true, true},
         {record_notice("company-profile", "Company profile", "The company profile's hours changed.",
                        {{"entityType", "company-profile"},
                         {"companyProfileId", first_id(engine, company_uid, "company-profiles")}})},
-        {record_notice("system", "Platform", "Scheduled maintenance tonight at 2 AM.", json::object()), true},
+        {record_notice("system", "Platform", "Scheduled maintenance tonight at 2 AM.",
+                       json::object()),
+         true},
     };
     for (std::size_t i = 0; i < notices.size(); ++i) {
         const auto at = now_millis - static_cast<std::int64_t>(i) * 47 * minute;
@@ -207,7 +226,8 @@ std::string pdf(const std::string& title) {
     const std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+        ">> "
         "/Contents 5 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         fmt::format("<< /Length {} >>\nstream\n{}\nendstream", stream.size(), stream),
@@ -221,12 +241,15 @@ std::string pdf(const std::string& title) {
     const auto xref = out.size();
     out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
     for (auto offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-    out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+    out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n",
+                       objects.size() + 1, xref);
     return out;
 }
 
-tl::expected<void, std::string> add_docs_library(store::Database& database, const std::filesystem::path& data_dir,
-                                                 const std::string& project, const std::string& company_uid,
+tl::expected<void, std::string> add_docs_library(store::Database& database,
+                                                 const std::filesystem::path& data_dir,
+                                                 const std::string& project,
+                                                 const std::string& company_uid,
                                                  std::vector<firestore::Write>& writes) {
     auto objects = storage::ObjectStore::open(database, data_dir / "objects");
     if (!objects) return tl::unexpected(objects.error());
@@ -237,12 +260,14 @@ tl::expected<void, std::string> add_docs_library(store::Database& database, cons
         firestore::Fields stored = firestore::plain_to_fields(fields);
         stored["createdAt"] = firestore::timestamp_value({r::now_seconds(), 0});
         stored["updatedAt"] = stored["createdAt"];
-        writes.push_back(firestore::set_write(fmt::format("{}/{}", collection, id), std::move(stored)));
+        writes.push_back(
+            firestore::set_write(fmt::format("{}/{}", collection, id), std::move(stored)));
     };
     auto folder = [&](const std::string& id, const std::string& name, json parent) {
         entry(id, {{"kind", "folder"}, {"name", name}, {"parentId", parent}});
     };
-    auto file = [&](const std::string& id, const std::string& name, json parent, const std::string& type,
+    auto file = [&](const std::string& id, const std::string& name, json parent,
+                    const std::string& type,
                     const std::string& bytes) -> tl::expected<void, std::string> {
         const std::string path = fmt::format("{}/{}", collection, id);
         storage::ObjectMetadata metadata;
@@ -262,16 +287,18 @@ tl::expected<void, std::string> add_docs_library(store::Database& database, cons
     folder("demo-folder-insurance", "Insurance", "demo-folder-policies");
     position = 0;
     for (auto added : {
-             file("demo-doc-handbook", "Chauffeur handbook.pdf", "demo-folder-policies", "application/pdf",
-                  pdf("Chauffeur handbook")),
-             file("demo-doc-rates", "Airport rate sheet.pdf", nullptr, "application/pdf", pdf("Airport rate sheet")),
+             file("demo-doc-handbook", "Chauffeur handbook.pdf", "demo-folder-policies",
+                  "application/pdf", pdf("Chauffeur handbook")),
+             file("demo-doc-rates", "Airport rate sheet.pdf", nullptr, "application/pdf",
+                  pdf("Airport rate sheet")),
              file("demo-doc-certificate", "Certificate of insurance.pdf", "demo-folder-insurance",
                   "application/pdf", pdf("Certificate of insurance")),
              file("demo-doc-escalade", "Escalade front.svg", "demo-folder-fleet", "image/svg+xml",
                   picture("Cadillac Escalade", "#3e719f")),
-             file("demo-doc-sprinter", "Sprinter interior.svg", "demo-folder-fleet", "image/svg+xml",
-                  picture("Mercedes Sprinter", "#147a58")),
-             file("demo-doc-logo", "Company logo.svg", nullptr, "image/svg+xml", picture("Tovra Limousine", "#d8aa1d")),
+             file("demo-doc-sprinter", "Sprinter interior.svg", "demo-folder-fleet",
+                  "image/svg+xml", picture("Mercedes Sprinter", "#147a58")),
+             file("demo-doc-logo", "Company logo.svg", nullptr, "image/svg+xml",
+                  picture("Tovra Limousine", "#d8aa1d")),
          }) {
         if (!added) return added;
     }
@@ -283,14 +310,17 @@ tl::expected<void, std::string> add_docs_library(store::Database& database, cons
 tl::expected<void, std::string> seed_activity(store::Database& database, firestore::Engine& engine,
                                               const std::filesystem::path& data_dir,
                                               const std::string& project,
-                                              const std::string& company_uid, std::int64_t now_millis) {
+                                              const std::string& company_uid,
+                                              std::int64_t now_millis) {
     std::vector<firestore::Write> writes;
     add_driver_positions(engine, company_uid, now_millis, writes);
     add_notifications(engine, company_uid, now_millis, writes);
     if (auto docs = add_docs_library(database, data_dir, project, company_uid, writes); !docs)
         return tl::unexpected("The demo docs library could not be stored: " + docs.error());
     auto committed = engine.commit(std::move(writes), firestore::Caller::server_side());
-    if (!committed) return tl::unexpected("The demo activity could not be written: " + committed.error().message);
+    if (!committed)
+        return tl::unexpected("The demo activity could not be written: " +
+                              committed.error().message);
     return {};
 }
 

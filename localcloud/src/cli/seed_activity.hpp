@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "firestore/documents.hpp"
@@ -18,6 +17,7 @@ namespace lc::cli {
 tl::expected<void, std::string> seed_activity(store::Database& database, firestore::Engine& engine,
                                               const std::filesystem::path& data_dir,
                                               const std::string& project,
-                                              const std::string& company_uid, std::int64_t now_millis);
+                                              const std::string& company_uid,
+                                              std::int64_t now_millis);
 
 }  // namespace lc::cli

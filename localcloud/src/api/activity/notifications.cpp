@@ -1,8 +1,8 @@
 #include "api/activity/notifications.hpp"
 
-#include <chrono>
-
 #include <fmt/format.h>
+
+#include <chrono>
 
 #include "api/reservations/tenant_data.hpp"
 #include "firestore/value.hpp"
@@ -69,7 +69,8 @@ Notice user_linking_notice(LinkingEvent event, std::string_view other_email) {
     Notice notice;
     notice.type = "user-linking";
     notice.user_email = other_email;
-    const std::string who = other_email.empty() ? std::string("A partner") : std::string(other_email);
+    const std::string who =
+        other_email.empty() ? std::string("A partner") : std::string(other_email);
     switch (event) {
         case LinkingEvent::RequestReceived:
             notice.type_label = "Partner request";

@@ -5,11 +5,10 @@
 // other member is written here, with server rights, in the same batch as the change it reports.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "firestore/write.hpp"
 

@@ -1,6 +1,7 @@
+#include "api/activity/notifications.hpp"
+
 #include <gtest/gtest.h>
 
-#include "api/activity/notifications.hpp"
 #include "api/reservations/tenant_data.hpp"
 #include "firestore/documents.hpp"
 #include "firestore/value.hpp"
@@ -17,9 +18,10 @@ class NotificationsTest : public ::testing::Test {
         ASSERT_TRUE(engine);
         engine_ = std::move(*engine);
         std::vector<firestore::Write> writes;
-        add_notification(writes, "UID1",
-                         reservation_notice(ReservationEvent::Created, "r1", "1042", "admin@example.com"),
-                         1'700'000'000'123);
+        add_notification(
+            writes, "UID1",
+            reservation_notice(ReservationEvent::Created, "r1", "1042", "admin@example.com"),
+            1'700'000'000'123);
         ASSERT_TRUE(engine_->commit(writes, firestore::Caller::server_side()));
         path_ = writes.front().path;
     }
@@ -84,8 +86,10 @@ TEST_F(NotificationsTest, TheWorkspaceChangesOnlyTheReadAndDismissedFlags) {
 TEST_F(NotificationsTest, TheWorkspaceNeitherCreatesReplacesNorDeletesNotices) {
     const auto account = firestore::Caller::account("UID1");
     const auto fields = firestore::plain_to_fields({{"readed", true}});
-    EXPECT_FALSE(engine_->commit({firestore::set_write(path_, fields)}, account));  // whole document
-    EXPECT_FALSE(engine_->commit({firestore::set_write("users/UID1/notifications/forged", fields)}, account));
+    EXPECT_FALSE(
+        engine_->commit({firestore::set_write(path_, fields)}, account));  // whole document
+    EXPECT_FALSE(engine_->commit({firestore::set_write("users/UID1/notifications/forged", fields)},
+                                 account));
     EXPECT_FALSE(engine_->commit({firestore::delete_write(path_)}, account));
 }
 

@@ -18,8 +18,8 @@ Reply live_locations_of_company(Context& context) {
     if (auto tenant = check_tenant(context, tenant_members); !tenant)
         return tl::unexpected(tenant.error());
     if (auto email = context.query("ownerEmail");
-        email && reservations::lower_ascii(*email) !=
-                     reservations::lower_ascii(context.principal.email)) {
+        email &&
+        reservations::lower_ascii(*email) != reservations::lower_ascii(context.principal.email)) {
         return tl::unexpected(
             forbidden("\"ownerEmail\" names another account than the one signed in"));
     }
@@ -27,7 +27,8 @@ Reply live_locations_of_company(Context& context) {
     if (engine == nullptr)
         return tl::unexpected(
             ApiError{503, "The document store is not running; restart the local cloud"});
-    return ok({{"drivers", live_locations(*engine, context.principal.uid, activity::now_millis())}});
+    return ok(
+        {{"drivers", live_locations(*engine, context.principal.uid, activity::now_millis())}});
 }
 
 tl::expected<json, ApiError> report_position(const json& body, Services& services) {
@@ -53,7 +54,8 @@ tl::expected<json, ApiError> report_position(const json& body, Services& service
         position.at_millis = at->get<std::int64_t>();
     }
     auto* engine = services.find<firestore::Engine>();
-    if (engine == nullptr) return tl::unexpected(ApiError{503, "The document store is not running"});
+    if (engine == nullptr)
+        return tl::unexpected(ApiError{503, "The document store is not running"});
     auto committed =
         engine->commit({position_write(*driver, position)}, firestore::Caller::server_side());
     if (!committed) return tl::unexpected(bad_request(committed.error().message));

@@ -1,10 +1,10 @@
 #include "api/drivers/live_locations.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cmath>
 #include <map>
-
-#include <fmt/format.h>
 
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
@@ -19,7 +19,7 @@ namespace r = reservations;
 
 // Trip states in which the driver is working a job (the trip status documents' names).
 constexpr std::array<std::string_view, 3> working_trip_states = {"on the way", "on location",
-                                                                  "picked up"};
+                                                                 "picked up"};
 
 bool is_driver(const json& linked) {
     std::string role = r::lower_ascii(r::text_member(linked, "role"));
@@ -109,7 +109,8 @@ json live_locations(const firestore::Engine& engine, std::string_view tenant_uid
     const std::int64_t stale_millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(stale_after).count();
     json drivers = json::array();
-    for (const auto& linked : r::load_collection(engine, fmt::format("users/{}/linked-users", tenant_uid))) {
+    for (const auto& linked :
+         r::load_collection(engine, fmt::format("users/{}/linked-users", tenant_uid))) {
         if (!is_driver(linked)) continue;
         std::string uid = r::text_member(linked, "uid");
         if (uid.empty()) uid = linked.at("id").get<std::string>();

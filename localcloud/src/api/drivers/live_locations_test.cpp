@@ -1,10 +1,11 @@
+#include "api/drivers/live_locations.hpp"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
 
 #include "api/activity/notifications.hpp"
 #include "api/drivers/endpoints.hpp"
-#include "api/drivers/live_locations.hpp"
 #include "firestore/documents.hpp"
 #include "firestore/value.hpp"
 #include "http/parse.hpp"
@@ -54,7 +55,9 @@ class LiveLocationsTest : public ::testing::Test {
         add("statuses/st-dropped", {{"name", "Dropped off"}, {"type", "trip"}});
         for (const char* uid : {"fresh", "old", "paused", "silent", "working"}) {
             add(std::string("users/UID1/linked-users/") + uid,
-                {{"uid", uid}, {"role", " Driver "}, {"displayName", std::string(uid) + " driver"},
+                {{"uid", uid},
+                 {"role", " Driver "},
+                 {"displayName", std::string(uid) + " driver"},
                  {"email", std::string(uid) + "@drivers.example"}});
         }
         add("users/UID1/linked-users/grace", {{"uid", "grace"}, {"role", "dispatcher"}});
@@ -65,15 +68,19 @@ class LiveLocationsTest : public ::testing::Test {
         writes.push_back(position_write("working", {40.64, -73.78, now, true, "JFK Terminal 4"}));
         writes.push_back(position_write("grace", {40.0, -74.0, now, true, ""}));
         writes.push_back(position_write("theirs", {40.0, -74.0, now, true, ""}));
-        add("users/UID1/reservations/r-done",
-            {{"readableId", 1001}, {"tripStatus", "st-dropped"}, {"assignedDriver", {{"uid", "fresh"}}}});
+        add("users/UID1/reservations/r-done", {{"readableId", 1001},
+                                               {"tripStatus", "st-dropped"},
+                                               {"assignedDriver", {{"uid", "fresh"}}}});
         add("users/UID1/reservations/r-live",
             {{"readableId", 1002},
              {"tripStatus", "st-picked"},
              {"assignedDriver", {{"uid", "working"}}},
              {"companyProfile", {{"id", "p1"}, {"name", "Hudson Crown"}}},
-             {"pu", {{"formatted_address", "JFK"}, {"coordinates", {{"lat", 40.64}, {"lng", -73.78}}}}},
-             {"do", {{"formatted_address", "Midtown"}, {"coordinates", {{"lat", 40.75}, {"lng", -73.98}}}}}});
+             {"pu",
+              {{"formatted_address", "JFK"}, {"coordinates", {{"lat", 40.64}, {"lng", -73.78}}}}},
+             {"do",
+              {{"formatted_address", "Midtown"},
+               {"coordinates", {{"lat", 40.75}, {"lng", -73.98}}}}}});
         // Another company's trip with the same driver never shows here.
         add("users/UID2/reservations/r-other",
             {{"readableId", 7}, {"tripStatus", "st-way"}, {"assignedDriver", {{"uid", "fresh"}}}});
@@ -87,13 +94,15 @@ class LiveLocationsTest : public ::testing::Test {
         else
             api_.handle(exchange);
         if (!exchange->response_) return {};
-        return {exchange->response_->status, json::parse(exchange->response_->body, nullptr, false)};
+        return {exchange->response_->status,
+                json::parse(exchange->response_->body, nullptr, false)};
     }
 
     Answer live(const std::string& query, const std::string& uid = "UID1") {
         http::Request request;
         request.method = "GET";
-        EXPECT_TRUE(http::split_target("/tovra-local/us-central1/api/drivers/live-locations" + query, request));
+        EXPECT_TRUE(http::split_target(
+            "/tovra-local/us-central1/api/drivers/live-locations" + query, request));
         request.headers.emplace_back("Authorization", "Bearer " + token(uid));
         return respond(std::move(request), false);
     }
@@ -151,8 +160,8 @@ TEST_F(LiveLocationsTest, LinkedDriversWithStatusColourAndActiveJob) {
     };
     for (const auto& [uid, status, colour, positioned] : std::initializer_list<Case>{
              {"fresh", "sharing", "green", true},
-             {"old", "stale", "red", true},       // last report older than the threshold
-             {"paused", "stale", "red", true},    // sharing switched off: last position kept
+             {"old", "stale", "red", true},         // last report older than the threshold
+             {"paused", "stale", "red", true},      // sharing switched off: last position kept
              {"silent", "missing", json(), false},  // never reported
              {"working", "sharing", "orange", true},
          }) {
@@ -186,17 +195,19 @@ TEST_F(LiveLocationsTest, AnotherCompanyIsRefused) {
 
 TEST_F(LiveLocationsTest, AReportedPositionMovesTheDriverAndRevivesAStaleOne) {
     ASSERT_EQ(hook({{"driverUid", "old"}, {"lat", 40.7812}, {"lng", -73.9665}}).status, 200);
-    ASSERT_EQ(hook({{"driverUid", "silent"}, {"lat", 40.6}, {"lng", -74.1}, {"sharing", false}}).status,
-              200);
+    ASSERT_EQ(
+        hook({{"driverUid", "silent"}, {"lat", 40.6}, {"lng", -74.1}, {"sharing", false}}).status,
+        200);
     auto drivers = by_uid(live(""));
     EXPECT_EQ(drivers.at("old").at("liveLocationStatus"), "sharing");
     EXPECT_EQ(drivers.at("old").at("position"), (json{{"lat", 40.7812}, {"lng", -73.9665}}));
     EXPECT_EQ(drivers.at("silent").at("liveLocationStatus"), "stale");
 
-    for (const json& bad : {json{{"driverUid", "old"}, {"lat", 91}, {"lng", 0}},
-                            json{{"driverUid", "../x"}, {"lat", 1}, {"lng", 1}},
-                            json{{"driverUid", "old"}, {"lat", "40"}, {"lng", 1}},
-                            json{{"driverUid", "old"}, {"lat", 1}, {"lng", 1}, {"updatedAtMillis", "soon"}}}) {
+    for (const json& bad :
+         {json{{"driverUid", "old"}, {"lat", 91}, {"lng", 0}},
+          json{{"driverUid", "../x"}, {"lat", 1}, {"lng", 1}},
+          json{{"driverUid", "old"}, {"lat", "40"}, {"lng", 1}},
+          json{{"driverUid", "old"}, {"lat", 1}, {"lng", 1}, {"updatedAtMillis", "soon"}}}) {
         EXPECT_EQ(hook(bad).status, 400) << bad.dump();
     }
 }
