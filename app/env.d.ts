@@ -22,6 +22,8 @@ interface ImportMetaEnv {
   readonly VITE_MAP_STYLE_URL?: string;
   /** NYC Open Data in the cloud profile (the local profile uses the local cloud's stand-in). */
   readonly VITE_NYC_OPEN_DATA_BASE_URL?: string;
+  /** The card-entry script's host in the cloud profile (the local profile uses the local cloud's stand-in). */
+  readonly VITE_STRIPE_JS_BASE_URL?: string;
 }
 
 interface ImportMeta {

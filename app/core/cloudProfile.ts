@@ -1,4 +1,4 @@
-// Where the workspace finds the local cloud and the company API. Pure, so firebase.ts can
+// Where the workspace finds the local cloud and the company API. Pure, so cloudSettings.ts can
 // decide the profile once and the rules stay testable.
 
 export interface CloudEnvironment {

@@ -2,7 +2,8 @@
 // collection, file bytes are Storage objects at the same path as their document.
 import { doc, serverTimestamp, setDoc, updateDoc, deleteDoc, writeBatch, type DocumentReference } from 'firebase/firestore';
 import { deleteObject, getDownloadURL, ref as storageRef, uploadBytesResumable } from 'firebase/storage';
-import { firebaseStorage, firestore } from '../core/firebase';
+import { firestore } from '../core/firebase';
+import { firebaseStorage } from '../core/firebaseStorage';
 import { tenantCollection, tenantCollectionPath, watchRecordList, type TenantRecord } from '../core/tenant/tenantData';
 import { docsStoragePath, type DocsEntry } from './docsLibraryEntries';
 

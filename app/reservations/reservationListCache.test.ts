@@ -264,3 +264,11 @@ describe('stopping listeners', () => {
     expect(cache.stats.offersListeners()).toBe(0);
   });
 });
+
+describe('cached rows for a first paint', () => {
+  it('finds a held row by id or by number, text or numeric', async () => {
+    const { cache } = cacheWith({ 1: [row('a', 1042), row('b', '1043')] });
+    await cache.load({ page: 1, watchDocuments: false });
+    expect([cache.cachedRow('a')?.id, cache.cachedRow('1042')?.id, cache.cachedRow('1043')?.id, cache.cachedRow('zz')]).toEqual(['a', 'a', 'b', undefined]);
+  });
+});

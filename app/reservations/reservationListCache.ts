@@ -122,6 +122,8 @@ export interface ReservationListCache {
   reloadOffers(id: string): Promise<OfferRow[]>;
   /** The id of a cached row with that reservation number, or "". */
   idOfReadableId(readableId: unknown): string;
+  /** A row some cached page holds, by id or reservation number. */
+  cachedRow(idOrNumber: string): ReservationRow | undefined;
   /** Stops every listener; the cache is not used afterwards. */
   dispose(): void;
   readonly stats: { entries(): number; documentListeners(): number; offersListeners(): number };
@@ -406,6 +408,14 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
     return '';
   }
 
+  function cachedRow(idOrNumber: string): ReservationRow | undefined {
+    for (const entry of entries.values()) {
+      const row = entry.results.find((candidate) => candidate.id === idOrNumber || sameReadableId(candidate, idOrNumber));
+      if (row) return row;
+    }
+    return undefined;
+  }
+
   function dispose(): void {
     disposed = true;
     for (const id of [...documentListeners.keys()]) stopDocumentListener(id);
@@ -426,6 +436,7 @@ export function createReservationListCache(tenantUid: string, deps: ListCacheDep
     loadOffers,
     reloadOffers,
     idOfReadableId,
+    cachedRow,
     dispose,
     stats: {
       entries: () => entries.size,

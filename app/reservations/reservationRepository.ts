@@ -197,6 +197,12 @@ export async function getReservation(idOrNumber: string): Promise<ReservationRow
   throw new Error(reservationUnavailable);
 }
 
+/** The row a cached list page holds for this id or number, for a first paint before the document arrives. */
+export function peekReservation(idOrNumber: string): ReservationRow | undefined {
+  const text = String(idOrNumber ?? '').trim();
+  return text ? boundCache().cachedRow(text) : undefined;
+}
+
 export function watchReservation(
   id: string,
   onChange: (record: ReservationRow) => void,

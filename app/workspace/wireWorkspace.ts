@@ -1,33 +1,23 @@
-// The application's root wiring: the feature stores that hold one account's data are reset by
-// the session, and the shell is handed what it shows from the features. Core modules never
-// import a feature; this module is where the two meet.
-import { resetNotifications } from '../activity/notificationStore';
-import { resetLiveDriverLocations } from '../dashboard/liveDriverLocations';
-import { registerStoreReset } from '../core/session/storeResets';
-import { connectShellResources, type ShellResourceSource } from '../core/shell/shellResources';
-import { resetReservationRepository } from '../reservations/reservationRepository';
-import { resourceDefinition } from '../resources/catalog/catalog';
-import { companyResources, loadCompanyResources, resetCompanyResources } from '../resources/store/companyResourcesStore';
+// The application's root wiring. Core modules never import a feature; this is where the two
+// meet. It stays small because it is part of the entry chunk: the features themselves
+// (workspaceFeatures.ts) load before the first signed-in view, and the bell loads with the shell.
+import { defineAsyncComponent, type App } from 'vue';
+import type { Router } from 'vue-router';
+import { topBarBellKey } from '../core/shell/topBarBell';
 
-export const companyResourcesForShell: ShellResourceSource = {
-  resourceTitle: (resourceKey) => resourceDefinition(resourceKey)?.title,
-  isLoading: () => companyResources.loading,
-  firstCompanyProfileName: () => {
-    const name = companyResources.companyProfiles[0]?.['name'];
-    return typeof name === 'string' ? name : '';
-  },
-  load: () => loadCompanyResources(),
-};
+let featuresLoading: Promise<void> | null = null;
 
-let wired = false;
+/** One shared load of the signed-in workspace's features. */
+export function loadWorkspaceFeatures(): Promise<void> {
+  featuresLoading ??= import('./workspaceFeatures').then((features) => features.connectWorkspaceFeatures());
+  return featuresLoading;
+}
 
-/** Runs once, before the session starts, so the first account change already resets every store. */
-export function wireWorkspace(): void {
-  if (wired) return;
-  wired = true;
-  registerStoreReset(resetCompanyResources);
-  registerStoreReset(resetReservationRepository);
-  registerStoreReset(resetNotifications);
-  registerStoreReset(resetLiveDriverLocations);
-  connectShellResources(companyResourcesForShell);
+export function wireWorkspace(app: App, router: Router): void {
+  app.provide(topBarBellKey, defineAsyncComponent(() => import('../activity/NotificationBell.vue')));
+  // After the access guard: only a signed-in view needs the features, the sign-in view does not.
+  router.beforeEach(async (to) => {
+    if (to.matched.some((record) => record.meta.requiresAuth === true)) await loadWorkspaceFeatures();
+    return true;
+  });
 }

@@ -1,6 +1,6 @@
 // The single client of the company API. Every call carries the account's ID token; a refused
 // token gets one retry with a freshly refreshed token, and a second refusal ends the session.
-import { companyApiBaseUrl } from '../firebase';
+import { companyApiBaseUrl } from '../cloudSettings';
 import { getIdToken, signOutSession } from '../session/sessionStore';
 import { ApiError, deriveApiErrorMessage } from './apiError';
 import { buildApiUrl, endpointOf, type ApiQuery } from './requestUrl';

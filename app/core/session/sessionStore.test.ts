@@ -95,6 +95,28 @@ describe('readiness', { timeout: 30_000 }, () => {
   });
 });
 
+describe('startSessionFrom', () => {
+  it('starts once from a port that loads later, and ends the wait with an error when it cannot load', async () => {
+    const auth = fakeAuth({});
+    let loads = 0;
+    const loadPort = async () => {
+      loads += 1;
+      return auth.port;
+    };
+    await Promise.all([session.startSessionFrom(loadPort), session.startSessionFrom(loadPort)]);
+    expect(loads).toBe(1);
+    auth.emit(null);
+    await session.waitForSession();
+    expect(session.sessionState).toMatchObject({ ready: true, user: null, error: '' });
+
+    vi.resetModules();
+    const fresh = await import('./sessionStore');
+    await fresh.startSessionFrom(() => Promise.reject(new Error('Importing a module script failed.')));
+    await fresh.waitForSession();
+    expect(fresh.sessionState).toMatchObject({ ready: true, user: null, error: 'Importing a module script failed.' });
+  });
+});
+
 describe('signInCompanyAdmin', () => {
   it('signs in with the trimmed, lower-cased address', async () => {
     const auth = fakeAuth({ 'admin@tovra.local': account('company-1', { role: 'company-admin' }) });

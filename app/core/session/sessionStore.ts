@@ -2,6 +2,7 @@
 // waiter passes once the first state is known, and the sign-in operations of the workspace.
 import { shallowReactive, shallowReadonly } from 'vue';
 import { errorMessage } from '../errorMessage';
+import { markStartup } from '../startupMarks';
 import { buildSessionUser, companyAdminRole, type SessionAccount, type SessionUser } from './sessionUser';
 import { resetStoresForNewSession } from './storeResets';
 
@@ -38,6 +39,7 @@ function requireAuthPort(): SessionAuthPort {
 function releaseReadiness(): void {
   if (readinessReleased) return;
   readinessReleased = true;
+  markStartup('session-ready');
   const waiters = readinessWaiters;
   readinessWaiters = [];
   for (const resolve of waiters) resolve();
@@ -88,6 +90,24 @@ export function startSession(port: SessionAuthPort): void {
       releaseReadiness();
     },
   );
+}
+
+let portLoading: Promise<void> | null = null;
+
+/**
+ * Starts the session from a port that is still loading (the Auth SDK arrives after the first
+ * paint). One shared load; a port that cannot load ends the wait with an error to show.
+ */
+export function startSessionFrom(loadPort: () => Promise<SessionAuthPort>): Promise<void> {
+  portLoading ??= loadPort().then(
+    (port) => startSession(port),
+    (failure: unknown) => {
+      state.error = errorMessage(failure, 'Unable to read the account session.');
+      state.ready = true;
+      releaseReadiness();
+    },
+  );
+  return portLoading;
 }
 
 export function waitForSession(): Promise<void> {

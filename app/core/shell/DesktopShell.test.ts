@@ -7,6 +7,11 @@ import type { SessionAuthPort } from '../session/sessionStore';
 import type { SessionAccount } from '../session/sessionUser';
 import type { ShellResourceSource } from './shellResources';
 
+// The shell reads the account document's code through Firestore; here the read answers without
+// the SDK, whose cold evaluation per test made the suite slow enough to time out on a busy machine.
+vi.mock('../tenant/tenantData', () => ({ tenantAccountDocument: () => ({ path: 'users/company-1' }) }));
+vi.mock('firebase/firestore', () => ({ getDoc: async () => ({ get: (field: string) => (field === 'code' ? 'TC-1042' : undefined) }) }));
+
 const account = strictFake<SessionAccount>('account', {
   uid: 'company-1',
   email: 'admin@tovra.local',
@@ -33,6 +38,7 @@ async function mountShell(at: string, bell?: Component) {
   connectShellResources(
     strictFake<ShellResourceSource>('company resources', {
       resourceTitle: () => undefined,
+      resourceNavigationEntry: (key) => (key === 'fleet' ? { label: 'Fleet', to: '/resources/fleet', icon: 'commute' } : undefined),
       isLoading: () => false,
       firstCompanyProfileName: () => '',
       load: async () => undefined,
@@ -70,7 +76,6 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-// A cold import of the shell and its stores can take seconds on a busy machine.
 describe('DesktopShell', { timeout: 30_000 }, () => {
   it('starts light, stores the theme at mount and persists the collapsed sidebar', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
@@ -79,6 +84,11 @@ describe('DesktopShell', { timeout: 30_000 }, () => {
     expect(document.documentElement.classList.contains('theme-dark')).toBe(false);
     expect(wrapper.find('.account-summary').text()).toContain('Company administrator');
     expect(wrapper.find('.avatar').text()).toBe('CA');
+    const preferences = wrapper.findAll('.nav-group').find((group) => group.find('.nav-group__label').text() === 'Preferences');
+    expect(preferences?.findAll('.nav-entry').map((entry) => [entry.text(), entry.attributes('href')])).toEqual([['commuteFleet', '/resources/fleet']]);
+    await wrapper.find('[data-test=account-summary]').trigger('click');
+    expect(wrapper.find('.account-panel').text()).toContain('TC-1042');
+    await wrapper.find('[data-test=account-summary]').trigger('click');
 
     await wrapper.find('[data-test=sidebar-toggle]').trigger('click');
     expect(localStorage.getItem('tovra-company-sidebar-collapsed')).toBe('true');

@@ -1,10 +1,31 @@
 import { describe, expect, it } from 'vitest';
-import { isNavigationEntryActive, navigationGroups, usesEnlargedPresentation } from './navigation';
+import { isNavigationEntryActive, navigationGroups, usesEnlargedPresentation, type NavigationEntry } from './navigation';
 
-const activeLabels = (path: string): string[] =>
-  navigationGroups.flatMap((group) => group.entries).filter((entry) => isNavigationEntryActive(entry, path)).map((entry) => entry.label);
+describe('navigation groups', () => {
+  it('fill each resource slot from the lookup, leave out unknown kinds and empty groups', () => {
+    const known: Record<string, NavigationEntry> = {
+      clients: { label: 'Clients', to: '/resources/clients', icon: 'badge' },
+      fleet: { label: 'Fleet', to: '/resources/fleet', icon: 'commute' },
+    };
+    const groups = navigationGroups((key) => known[key]);
+    const labelsOf = (group: string) => groups.find((candidate) => candidate.label === group)?.entries.map((entry) => entry.label);
+    expect(labelsOf('Operations')).toEqual(['Reservations', 'Clients', 'Trips & offers']);
+    expect(labelsOf('Preferences')).toEqual(['Fleet']);
+    expect(navigationGroups(() => undefined).map((group) => group.label)).toEqual([
+      'Overview',
+      'Operations',
+      'Partners',
+      'Rate management',
+      'Company',
+    ]);
+  });
+});
 
 describe('active navigation entry', () => {
+  const entries = navigationGroups(() => undefined).flatMap((group) => group.entries);
+  const activeLabels = (path: string): string[] =>
+    entries.filter((entry) => isNavigationEntryActive(entry, path)).map((entry) => entry.label);
+
   it.each([
     ['/', ['Dashboard']],
     ['/reservations', ['Reservations']],
@@ -12,13 +33,18 @@ describe('active navigation entry', () => {
     ['/partners', ['Partners']],
     ['/partners/audit-center', ['Audit center']],
     ['/partners/driver/u1/a@b.c', []],
-    ['/resources/geofences', ['Geofences']],
-    ['/resources/overrides/o1', ['Increases & decreases']],
-    ['/resources/fleet/xyz', ['Fleet']],
     ['/rates/vt1', ['Rate generator']],
     ['/reservationsX', []],
   ])('%s highlights %j', (path, labels) => {
     expect(activeLabels(path)).toEqual(labels);
+  });
+
+  it.each([
+    [{ label: 'Geofences', to: '/geofences', icon: 'map', alsoActiveFor: '/resources/geofences' }, '/resources/geofences/g1', true],
+    [{ label: 'Geofences', to: '/geofences', icon: 'map', alsoActiveFor: '/resources/geofences' }, '/geofences', true],
+    [{ label: 'Fleet', to: '/resources/fleet', icon: 'commute' }, '/resources/fleetX', false],
+  ])('%j is active at %s: %s', (entry, path, active) => {
+    expect(isNavigationEntryActive(entry, path)).toBe(active);
   });
 });
 

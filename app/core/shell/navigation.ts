@@ -1,4 +1,6 @@
-// The sidebar's navigation table, written once as data.
+// The sidebar's navigation table, written once as data. An entry for a kind of company resource
+// is only a slot naming its key: its label, icon and address come from the resource catalog,
+// which the application's root hands the shell (core does not import features).
 
 export interface NavigationEntry {
   label: string;
@@ -13,20 +15,25 @@ export interface NavigationGroup {
   entries: NavigationEntry[];
 }
 
-export const navigationGroups: NavigationGroup[] = [
-  { label: 'Overview', entries: [{ label: 'Dashboard', to: '/', icon: 'dashboard', exact: true }] },
+/** The entry of a resource kind, or undefined for a kind the root does not know. */
+export type ResourceNavigationLookup = (resourceKey: string) => NavigationEntry | undefined;
+
+type NavigationSlot = NavigationEntry | { resource: string };
+
+const navigationLayout: Array<{ label: string; slots: NavigationSlot[] }> = [
+  { label: 'Overview', slots: [{ label: 'Dashboard', to: '/', icon: 'dashboard', exact: true }] },
   {
     label: 'Operations',
-    entries: [
+    slots: [
       { label: 'Reservations', to: '/reservations', icon: 'event_note' },
-      { label: 'Clients', to: '/resources/clients', icon: 'badge' },
-      { label: 'Communities', to: '/resources/communities', icon: 'groups' },
+      { resource: 'clients' },
+      { resource: 'communities' },
       { label: 'Trips & offers', to: '/trips', icon: 'local_offer' },
     ],
   },
   {
     label: 'Partners',
-    entries: [
+    slots: [
       { label: 'Audit center', to: '/partners/audit-center', icon: 'fact_check' },
       { label: 'Commercial program', to: '/partners/commercial-program', icon: 'business_center' },
       { label: 'Partners', to: '/partners', icon: 'hub', exact: true },
@@ -34,28 +41,28 @@ export const navigationGroups: NavigationGroup[] = [
   },
   {
     label: 'Preferences',
-    entries: [
-      { label: 'Add-ons', to: '/resources/addons', icon: 'add_box' },
-      { label: 'Vehicle types', to: '/resources/vehicleTypes', icon: 'airport_shuttle' },
-      { label: 'Fleet', to: '/resources/fleet', icon: 'commute' },
-      { label: 'Service types', to: '/resources/serviceTypes', icon: 'category' },
-      { label: 'Company profiles', to: '/resources/companyProfiles', icon: 'domain' },
-      { label: 'Merchant accounts', to: '/resources/merchantAccounts', icon: 'account_balance_wallet' },
+    slots: [
+      { resource: 'addons' },
+      { resource: 'vehicleTypes' },
+      { resource: 'fleet' },
+      { resource: 'serviceTypes' },
+      { resource: 'companyProfiles' },
+      { resource: 'merchantAccounts' },
     ],
   },
   {
     label: 'Rate management',
-    entries: [
+    slots: [
       { label: 'Rate generator', to: '/rates', icon: 'calculate' },
-      { label: 'Increases & decreases', to: '/increases-decreases', icon: 'trending_up', alsoActiveFor: '/resources/overrides' },
-      { label: 'Geofences', to: '/geofences', icon: 'map', alsoActiveFor: '/resources/geofences' },
-      { label: 'Taxes & fees', to: '/resources/taxes', icon: 'receipt_long' },
-      { label: 'Bonuses & promos', to: '/resources/bonuses', icon: 'confirmation_number' },
+      { resource: 'overrides' },
+      { resource: 'geofences' },
+      { resource: 'taxes' },
+      { resource: 'bonuses' },
     ],
   },
   {
     label: 'Company',
-    entries: [
+    slots: [
       { label: 'Drivers & dispatchers', to: '/people', icon: 'people_alt' },
       { label: 'Income', to: '/income', icon: 'payments' },
       { label: 'Reports', to: '/reports', icon: 'assessment' },
@@ -63,6 +70,19 @@ export const navigationGroups: NavigationGroup[] = [
     ],
   },
 ];
+
+/** The sidebar's groups with each resource slot filled from the lookup; unknown kinds are left out. */
+export function navigationGroups(resourceEntry: ResourceNavigationLookup): NavigationGroup[] {
+  return navigationLayout
+    .map(({ label, slots }) => ({
+      label,
+      entries: slots.flatMap((slot) => {
+        const entry = 'resource' in slot ? resourceEntry(slot.resource) : slot;
+        return entry ? [entry] : [];
+      }),
+    }))
+    .filter((group) => group.entries.length > 0);
+}
 
 export function isNavigationEntryActive(entry: NavigationEntry, currentPath: string): boolean {
   const targets = entry.alsoActiveFor ? [entry.to, entry.alsoActiveFor] : [entry.to];

@@ -91,7 +91,12 @@ export interface ResourceDefinition {
   key: ResourceKey;
   title: string;
   singular: string;
+  /** Material icon name, shown in the sidebar's entry and the list's heading. */
   icon: string;
+  /** The sidebar entry's label when it is shorter than the title. */
+  navLabel?: string;
+  /** The sidebar entry's address when the kind has its own short one (it redirects to the list). */
+  navPath?: string;
   collection: string;
   orderBy?: string;
   listenUnordered?: boolean;

@@ -23,7 +23,8 @@ import {
   type QueryDocumentSnapshot,
 } from 'firebase/firestore';
 import { apiClient } from '../../core/api/apiClient';
-import { firebaseStorage, firestore } from '../../core/firebase';
+import { firestore } from '../../core/firebase';
+import { firebaseStorage } from '../../core/firebaseStorage';
 import { sessionState } from '../../core/session/sessionStore';
 import { companySessionRequired, recordFromSnapshot, tenantCollectionPath, type TenantRecord } from '../../core/tenant/tenantData';
 import { communityMemberChanges, type CommunityMember } from './communityMembers';

@@ -73,6 +73,10 @@ std::vector<std::string_view> pattern_segments(std::string_view pattern) {
 ApiError bad_request(std::string message) { return ApiError{400, std::move(message)}; }
 ApiError forbidden(std::string message) { return ApiError{403, std::move(message)}; }
 ApiError not_found(std::string message) { return ApiError{404, std::move(message)}; }
+ApiError conflict(std::string message) { return ApiError{409, std::move(message)}; }
+ApiError server_failure(std::string_view what, std::string_view why) {
+    return ApiError{500, fmt::format("{}: {}", what, why)};
+}
 
 Reply ok(const nlohmann::json& body) { return http::Response::json(200, body); }
 
@@ -129,15 +133,13 @@ tl::expected<nlohmann::json, ApiError> required_array(const nlohmann::json& obje
         .map([](const nlohmann::json* value) { return *value; });
 }
 
-tl::expected<void, ApiError> check_tenant(const Context& context,
-                                          const std::vector<std::string_view>& members,
-                                          const std::vector<std::string_view>& path_params) {
+tl::expected<void, ApiError> check_tenant(const Context& context, const Tenant& tenant) {
     const std::string& uid = context.principal.uid;
     auto refuse = [](std::string_view member) {
         return tl::unexpected(
             forbidden(fmt::format("\"{}\" names another account than the one signed in", member)));
     };
-    for (std::string_view member : members) {
+    for (std::string_view member : tenant.members) {
         if (context.body.is_object()) {
             auto it = context.body.find(member);
             if (it != context.body.end() && !it->is_null() && (!it->is_string() || *it != uid)) {
@@ -146,7 +148,7 @@ tl::expected<void, ApiError> check_tenant(const Context& context,
         }
         if (auto value = context.query(member); value && *value != uid) return refuse(member);
     }
-    for (std::string_view name : path_params) {
+    for (std::string_view name : tenant.path_params) {
         if (context.param(name) != uid) return refuse(name);
     }
     return {};
@@ -234,6 +236,8 @@ void Api::handle(const std::shared_ptr<http::Exchange>& exchange) const {
     Context context{request, std::move(*principal), std::move(found.params), std::move(body), services_};
     Reply reply = [&]() -> Reply {
         try {
+            if (auto tenant = check_tenant(context, found.endpoint->tenant); !tenant)
+                return tl::unexpected(tenant.error());
             return found.endpoint->handler(context);
         } catch (const nlohmann::json::exception& failure) {
             return tl::unexpected(bad_request(fmt::format("The request has a value of the wrong type ({})",

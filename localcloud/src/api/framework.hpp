@@ -32,6 +32,9 @@ struct ApiError {
 ApiError bad_request(std::string message);
 ApiError forbidden(std::string message);
 ApiError not_found(std::string message);
+ApiError conflict(std::string message);  // 409
+// 500 "<what>: <why>", e.g. "Unable to save the reservation: disk full".
+ApiError server_failure(std::string_view what, std::string_view why);
 
 // One authenticated request, as an endpoint sees it.
 struct Context {
@@ -49,10 +52,28 @@ struct Context {
 using Reply = tl::expected<http::Response, ApiError>;
 using EndpointHandler = std::function<Reply(Context&)>;
 
+// The parts of a request that name its tenant. The frame checks them before the handler runs
+// and refuses (403) a request whose tenant is another account, so no handler repeats the check.
+struct Tenant {
+    // Body or query members that, when present, must be the signed-in uid.
+    std::vector<std::string_view> members = {
+        "user", "resOwnerUid", "userReservationTenantUid", "uid", "ownerUid", "adminUid"};
+    // Path parameters ("{uid}") that must always be the signed-in uid.
+    std::vector<std::string_view> path_params = {};
+
+    // The usual members plus a path parameter naming the tenant.
+    static Tenant with_path(std::string_view param) { return Tenant{.path_params = {param}}; }
+    // Only a path parameter names the tenant.
+    static Tenant path_only(std::string_view param) { return Tenant{{}, {param}}; }
+    // Nothing in the request names a tenant (the caller's own account, or the operator's reads).
+    static Tenant none() { return Tenant{{}, {}}; }
+};
+
 struct Endpoint {
     std::string method;   // "GET", "POST", ...
     std::string pattern;  // relative to the API base, e.g. "reservations/{id}/cancel"
     EndpointHandler handler;
+    Tenant tenant = {};  // the usual tenant members unless the table says otherwise
 };
 
 Reply ok(const nlohmann::json& body);
@@ -70,13 +91,8 @@ tl::expected<nlohmann::json, ApiError> required_object(const nlohmann::json& obj
 tl::expected<nlohmann::json, ApiError> required_array(const nlohmann::json& object, std::string_view member);
 
 // Every tenant member present in the body or the query (and every listed path parameter) must
-// name the signed-in account; otherwise 403.
-tl::expected<void, ApiError> check_tenant(const Context& context,
-                                          const std::vector<std::string_view>& members,
-                                          const std::vector<std::string_view>& path_params = {});
-// The members that name a tenant in the company API's requests.
-inline const std::vector<std::string_view> tenant_members = {
-    "user", "resOwnerUid", "userReservationTenantUid", "uid", "ownerUid", "adminUid"};
+// name the signed-in account; otherwise 403. The frame calls it for every endpoint.
+tl::expected<void, ApiError> check_tenant(const Context& context, const Tenant& tenant);
 
 class Api {
 public:

@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "api/routes.hpp"
+#include "api/testing/api_harness.hpp"
 #include "firestore/documents.hpp"
 #include "auth/base64url.hpp"
 #include "http/parse.hpp"
@@ -13,28 +14,12 @@
 namespace lc::api {
 namespace {
 
-// Captures the one answer; a stream is never expected from the company API.
-class RecordingExchange final : public http::Exchange {
-public:
-    explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
-    const http::Request& request() const override { return request_; }
-    void respond(http::Response response) override {
-        EXPECT_FALSE(response_) << "answered twice";
-        response_ = std::move(response);
-    }
-    std::shared_ptr<http::Stream> start_stream(int, http::HeaderList) override {
-        ADD_FAILURE() << "unexpected stream";
-        return nullptr;
-    }
-    bool answered() const override { return response_.has_value(); }
-    std::optional<http::Response> response_;
+using test_support::RecordingExchange;
 
-private:
-    http::Request request_;
-};
-
-class ApiTest : public ::testing::Test {
+class ApiTest : public test_support::ApiHarness {
 protected:
+    ApiTest() : ApiHarness(endpoints(handler_runs_)) {}
+
     http::Response call(std::string method, std::string path, std::optional<std::string> token,
                         std::string body = "") {
         http::Request request;
@@ -61,25 +46,26 @@ protected:
         return nlohmann::json::parse(response.body, nullptr, false);
     }
 
-    boost::asio::io_context io_;
-    http::Router router_{io_.get_executor()};
-    store::Database database_ = store::Database::open(":memory:").value();
-    auth::SigningKey key_ = auth::SigningKey::generate();
-    auth::TokenVerifier verifier_{key_.public_key(), "tovra-local"};
-    Logger log_;
-    Services services_{router_, database_, verifier_, key_, "tovra-local", "/nonexistent", log_};
-    Api api_{services_, [] {
-                 auto endpoints = all_endpoints();
-                 endpoints.push_back({"DELETE", "echo/{uid}", [](Context& context) -> Reply {
-                                          if (auto tenant = check_tenant(context, tenant_members, {"uid"}); !tenant) {
-                                              return tl::unexpected(tenant.error());
-                                          }
-                                          auto reason = required_string(context.body, "reason");
-                                          if (!reason) return tl::unexpected(reason.error());
-                                          return ok({{"reason", *reason}, {"uid", context.param("uid")}});
-                                      }});
-                 return endpoints;
-             }()};
+    // Every endpoint, and two that show what the frame does before a handler runs.
+    static std::vector<Endpoint> endpoints(int& handler_runs) {
+        auto endpoints = all_endpoints();
+        endpoints.push_back({"DELETE", "echo/{uid}",
+                             [](Context& context) -> Reply {
+                                 auto reason = required_string(context.body, "reason");
+                                 if (!reason) return tl::unexpected(reason.error());
+                                 return ok({{"reason", *reason}, {"uid", context.param("uid")}});
+                             },
+                             Tenant::with_path("uid")});
+        endpoints.push_back({"POST", "custom-tenant",
+                             [&handler_runs](Context&) -> Reply {
+                                 ++handler_runs;
+                                 return ok(nlohmann::json::object());
+                             },
+                             Tenant{{"companyUid"}}});
+        return endpoints;
+    }
+
+    int handler_runs_ = 0;
 };
 
 TEST_F(ApiTest, WhoamiAnswersFromTheVerifiedToken) {
@@ -94,9 +80,7 @@ TEST_F(ApiTest, WhoamiAnswersFromTheVerifiedToken) {
 
 TEST_F(ApiTest, WhoamiReadsAnAccountDocumentHoldingMapsAndLists) {
     // Driver accounts keep their fleet and areas as lists of maps; reading them once crashed.
-    services_.provide(std::shared_ptr<firestore::Engine>(
-        firestore::Engine::open(database_, "tovra-local").value()));
-    auto* engine = services_.find<firestore::Engine>();
+    auto* engine = engine_.get();
     auto fields = firestore::plain_to_fields(nlohmann::json{
         {"code", "TV-DOC"},
         {"fleet", nlohmann::json::array({{{"plate", "T123"}, {"seats", {{"rear", 3}}}}})},
@@ -159,6 +143,41 @@ TEST_F(ApiTest, DeleteBodiesAndEncodedSegmentsReachTheHandler) {
     ASSERT_EQ(response.status, 200) << response.body;
     EXPECT_EQ(json_of(response), (nlohmann::json{{"reason", "done"}, {"uid", "UID1"}}));
     EXPECT_EQ(call("DELETE", "echo/UID%31", token(), R"({"reason":"x"})").status, 200);
+}
+
+TEST_F(ApiTest, TheFrameRefusesAnotherCompanysTenantBeforeAnyHandlerRuns) {
+    // A member the endpoint declares, in the body or the query; the handler never sees it.
+    for (const auto& [path, body] : std::vector<std::pair<std::string, std::string>>{
+             {"custom-tenant", R"({"companyUid":"UID2"})"},
+             {"custom-tenant?companyUid=UID2", ""},
+             {"custom-tenant", R"({"companyUid":7})"},
+         }) {
+        auto response = call("POST", path, token(), body);
+        EXPECT_EQ(response.status, 403) << path << " " << body;
+        EXPECT_EQ(json_of(response)["message"], "\"companyUid\" names another account than the one signed in");
+    }
+    EXPECT_EQ(handler_runs_, 0);
+    EXPECT_EQ(call("POST", "custom-tenant", token(), R"({"companyUid":"UID1"})").status, 200);
+    EXPECT_EQ(handler_runs_, 1);
+
+    // Every registered endpoint that names its tenant refuses a request for another company,
+    // whichever handler it has: none can leave the check out.
+    for (const auto& endpoint : all_endpoints()) {
+        if (endpoint.tenant.members.empty() && endpoint.tenant.path_params.empty()) continue;
+        std::string path = endpoint.pattern;
+        for (auto open = path.find('{'); open != std::string::npos; open = path.find('{'))
+            path.replace(open, path.find('}', open) - open + 1, "UID1");
+        std::string body;
+        if (endpoint.tenant.members.empty()) {
+            path.replace(path.find("UID1"), 4, "UID2");  // the tenant is the path's parameter
+        } else if (endpoint.method == "GET") {
+            path += "?" + std::string(endpoint.tenant.members.front()) + "=UID2";
+        } else {
+            body = nlohmann::json{{std::string(endpoint.tenant.members.back()), "UID2"}}.dump();
+        }
+        auto response = call(endpoint.method, path, token(), body);
+        EXPECT_EQ(response.status, 403) << endpoint.method << " " << path << " " << body;
+    }
 }
 
 }  // namespace

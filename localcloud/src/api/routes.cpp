@@ -6,7 +6,10 @@
 #include "api/core/whoami.hpp"
 #include "api/dispatch/endpoints.hpp"
 #include "api/drivers/endpoints.hpp"
+#include "api/flights/endpoints.hpp"
 #include "api/framework.hpp"
+#include "api/lookups/endpoints.hpp"
+#include "api/payments/endpoints.hpp"
 #include "api/reports/endpoints.hpp"
 #include "api/reservations/change_notices.hpp"
 #include "api/reservations/endpoints.hpp"
@@ -20,7 +23,8 @@ namespace lc::api {
 std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
     for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
-                        dispatch::endpoints, reports::endpoints, drivers::endpoints}) {
+                        dispatch::endpoints, reports::endpoints, payments::endpoints,
+                        flights::endpoints, lookups::endpoints, drivers::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));

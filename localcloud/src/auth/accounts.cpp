@@ -9,6 +9,7 @@
 
 #include "auth/base64url.hpp"
 #include "auth/passwords.hpp"
+#include "auth/random_text.hpp"
 #include "storage/object_name.hpp"
 
 namespace lc::auth {
@@ -58,14 +59,6 @@ std::int64_t system_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-std::string new_uid() {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string uid(28, 'x');
-    for (auto& c : uid) c = alphabet[randombytes_uniform(sizeof alphabet - 1)];
-    return uid;
 }
 
 std::string hash_refresh_token(std::string_view token) {
@@ -205,7 +198,7 @@ tl::expected<Account, std::string> Accounts::insert(const std::string& email,
             email, **taken));
     }
     Account account;
-    account.uid = new_uid();
+    account.uid = random_text(28);
     account.email = email;
     account.display_name = std::string(display_name);
     account.email_verified = email_verified;

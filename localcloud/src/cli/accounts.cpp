@@ -33,7 +33,7 @@ struct Opened {
 };
 
 tl::expected<Opened, std::string> open_accounts(const Arguments& arguments) {
-    auto data_dir = prepare_data_dir(arguments.value("data").value_or(default_data_dir().string()));
+    auto data_dir = named_data_dir(arguments.value("data"));
     if (!data_dir) return tl::unexpected(data_dir.error());
     auto database = store::Database::open(*data_dir / "cloud.db");
     if (!database) return tl::unexpected(database.error());

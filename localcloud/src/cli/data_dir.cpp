@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <fmt/format.h>
+
+#include "cli/commands.hpp"
 
 namespace lc::cli {
 
@@ -85,6 +88,30 @@ tl::expected<DataDirLock, DataDirLock::Error> DataDirLock::acquire(const std::fi
 
 DataDirLock::~DataDirLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the flock
+}
+
+tl::expected<std::filesystem::path, std::string> named_data_dir(const std::optional<std::string>& named) {
+    return prepare_data_dir(named.value_or(default_data_dir().string()));
+}
+
+tl::expected<DataDirLock, int> lock_data_dir(const std::filesystem::path& dir) {
+    auto lock = DataDirLock::acquire(dir);
+    if (!lock) {
+        std::fprintf(stderr, "%s\n", lock.error().message.c_str());
+        return tl::unexpected(lock.error().kind == DataDirLock::Failure::InUse ? exit_in_use : exit_failed);
+    }
+    return std::move(*lock);
+}
+
+tl::expected<OpenDataDir, int> open_data_dir(const std::optional<std::string>& named) {
+    auto dir = named_data_dir(named);
+    if (!dir) {
+        std::fprintf(stderr, "%s\n", dir.error().c_str());
+        return tl::unexpected(exit_failed);
+    }
+    auto lock = lock_data_dir(*dir);
+    if (!lock) return tl::unexpected(lock.error());
+    return OpenDataDir{std::move(*dir), std::move(*lock)};
 }
 
 }  // namespace lc::cli

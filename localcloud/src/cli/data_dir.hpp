@@ -3,6 +3,7 @@
 // seed or reset while a server runs) off it.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <tl/expected.hpp>
@@ -35,5 +36,18 @@ private:
     explicit DataDirLock(int fd) : fd_(fd) {}
     int fd_;
 };
+
+// How every command opens its data directory. `named` is the --data value; the default
+// directory when absent.
+tl::expected<std::filesystem::path, std::string> named_data_dir(const std::optional<std::string>& named);
+// The lock on `dir`; on failure the reason is printed on stderr and the value is the exit code
+// (exit_in_use when another process holds it).
+tl::expected<DataDirLock, int> lock_data_dir(const std::filesystem::path& dir);
+struct OpenDataDir {
+    std::filesystem::path path;
+    DataDirLock lock;
+};
+// named_data_dir, then lock_data_dir; failures printed, the value is the exit code.
+tl::expected<OpenDataDir, int> open_data_dir(const std::optional<std::string>& named);
 
 }  // namespace lc::cli

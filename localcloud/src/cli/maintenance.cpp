@@ -1,6 +1,5 @@
 #include "cli/maintenance.hpp"
 
-#include <sodium.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,16 +10,11 @@
 
 #include <fmt/format.h>
 
+#include "auth/random_text.hpp"
+
 namespace lc::cli {
 
 namespace {
-
-std::string random_from(std::string_view alphabet, std::size_t length) {
-    if (sodium_init() < 0) std::abort();
-    std::string out(length, ' ');
-    for (auto& c : out) c = alphabet[randombytes_uniform(static_cast<std::uint32_t>(alphabet.size()))];
-    return out;
-}
 
 std::string now_rfc3339() {
     auto now = std::chrono::system_clock::now();
@@ -73,11 +67,11 @@ tl::expected<std::string, std::string> read_password(const std::string& prompt) 
 }
 
 std::string generate_password(std::size_t length) {
-    return random_from("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789", length);
+    return random_text(length, "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
 }
 
 std::string generate_account_code() {
-    return "TV-" + random_from("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8);
+    return "TV-" + random_text(8, "ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
 }
 
 tl::expected<void, std::string> wipe_data(const std::filesystem::path& data_dir, RemoveKeys keys) {
@@ -94,8 +88,8 @@ tl::expected<void, std::string> wipe_data(const std::filesystem::path& data_dir,
     return {};
 }
 
-tl::expected<void, std::string> write_documents(
-    firestore::Engine& engine, const std::vector<std::pair<std::string, nlohmann::json>>& documents) {
+std::vector<firestore::Write> document_writes(
+    const std::vector<std::pair<std::string, nlohmann::json>>& documents) {
     const std::string now = now_rfc3339();
     std::vector<firestore::Write> writes;
     for (const auto& [path, plain] : documents) {
@@ -103,7 +97,12 @@ tl::expected<void, std::string> write_documents(
         resolve_timestamps(fields, now);
         writes.push_back(firestore::set_write(path, std::move(fields)));
     }
-    auto committed = engine.commit(std::move(writes), firestore::Caller::server_side());
+    return writes;
+}
+
+tl::expected<void, std::string> write_documents(
+    firestore::Engine& engine, const std::vector<std::pair<std::string, nlohmann::json>>& documents) {
+    auto committed = engine.commit(document_writes(documents), firestore::Caller::server_side());
     if (!committed) {
         return tl::unexpected(fmt::format("Unable to write the documents: {}", committed.error().message));
     }

@@ -29,6 +29,10 @@ std::string generate_account_code();
 enum class RemoveKeys { No, Yes };
 tl::expected<void, std::string> wipe_data(const std::filesystem::path& data_dir, RemoveKeys keys);
 
+// The set writes of plain-JSON documents ({path: fields}), "$timestamp" members resolved.
+std::vector<firestore::Write> document_writes(
+    const std::vector<std::pair<std::string, nlohmann::json>>& documents);
+
 // Writes plain-JSON documents ({path: fields}) with server rights in one atomic batch. Every
 // server-side write of the command line goes through here.
 tl::expected<void, std::string> write_documents(firestore::Engine& engine,

@@ -14,7 +14,7 @@ int reset_command(const Words& words) {
         std::fputs("Usage: tovra-localcloud reset --yes [--data DIR]\n", stderr);
         return exit_usage;
     }
-    auto data_dir = prepare_data_dir(arguments->value("data").value_or(default_data_dir().string()));
+    auto data_dir = named_data_dir(arguments->value("data"));
     if (!data_dir) {
         std::fprintf(stderr, "%s\n", data_dir.error().c_str());
         return exit_failed;
@@ -26,11 +26,8 @@ int reset_command(const Words& words) {
                      data_dir->c_str());
         return exit_usage;
     }
-    auto lock = DataDirLock::acquire(*data_dir);
-    if (!lock) {
-        std::fprintf(stderr, "%s\n", lock.error().message.c_str());
-        return lock.error().kind == DataDirLock::Failure::InUse ? exit_in_use : exit_failed;
-    }
+    auto lock = lock_data_dir(*data_dir);
+    if (!lock) return lock.error();
     if (auto wiped = wipe_data(*data_dir, RemoveKeys::Yes); !wiped) {
         std::fprintf(stderr, "%s\n", wiped.error().c_str());
         return exit_failed;

@@ -14,6 +14,7 @@
 #include "cli/maintenance.hpp"
 #include "cli/seed_activity.hpp"
 #include "cli/seed_company.hpp"
+#include "cli/seed_payments.hpp"
 #include "cli/seed_report_trips.hpp"
 #include "cli/seed_reservations.hpp"
 
@@ -85,6 +86,9 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
     if (auto reservations = seed_reservations(database, engine, uid_by_key.at("admin"), std::time(nullptr)); !reservations) {
         return tl::unexpected(reservations.error());
     }
+    if (auto payments = seed_payments(engine, uid_by_key.at("admin"), std::time(nullptr)); !payments) {
+        return tl::unexpected(payments.error());
+    }
     if (auto report_trips = seed_report_trips(database, engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !report_trips) {
         return tl::unexpected(report_trips.error());
     }
@@ -105,19 +109,12 @@ int seed_command(const Words& words) {
                      arguments ? "" : "\n", arguments ? "" : arguments.error().c_str());
         return exit_usage;
     }
-    auto data_dir = prepare_data_dir(arguments->value("data").value_or(default_data_dir().string()));
-    if (!data_dir) {
-        std::fprintf(stderr, "%s\n", data_dir.error().c_str());
-        return exit_failed;
-    }
-    auto lock = DataDirLock::acquire(*data_dir);
-    if (!lock) {
-        std::fprintf(stderr, "%s\n", lock.error().message.c_str());
-        return lock.error().kind == DataDirLock::Failure::InUse ? exit_in_use : exit_failed;
-    }
+    auto opened = open_data_dir(arguments->value("data"));
+    if (!opened) return opened.error();
+    const std::filesystem::path& data_dir = opened->path;
     const std::string project = arguments->value("project").value_or("tovra-local");
     {
-        auto database = store::Database::open(*data_dir / "cloud.db");
+        auto database = store::Database::open(data_dir / "cloud.db");
         if (!database) {
             std::fprintf(stderr, "%s\n", database.error().c_str());
             return exit_failed;
@@ -132,23 +129,23 @@ int seed_command(const Words& words) {
             std::fprintf(stderr,
                          "The data directory %s already holds %zu account(s); seeding again would "
                          "replace every account, document and file in it. Pass --force to do that.\n",
-                         data_dir->c_str(), existing->size());
+                         data_dir.c_str(), existing->size());
             return exit_failed;
         }
     }
     if (arguments->flag("force")) {
-        if (auto wiped = wipe_data(*data_dir, RemoveKeys::No); !wiped) {
+        if (auto wiped = wipe_data(data_dir, RemoveKeys::No); !wiped) {
             std::fprintf(stderr, "%s\n", wiped.error().c_str());
             return exit_failed;
         }
     }
-    auto database = store::Database::open(*data_dir / "cloud.db");
+    auto database = store::Database::open(data_dir / "cloud.db");
     if (!database) {
         std::fprintf(stderr, "%s\n", database.error().c_str());
         return exit_failed;
     }
     // Made now, so the server's first start does not wait for it.
-    if (auto key = auth::SigningKey::load_or_create(*data_dir / "keys"); !key) {
+    if (auto key = auth::SigningKey::load_or_create(data_dir / "keys"); !key) {
         std::fprintf(stderr, "%s\n", key.error().c_str());
         return exit_failed;
     }
@@ -169,13 +166,13 @@ int seed_command(const Words& words) {
         std::fprintf(stderr, "Seeding failed: %s\n", seeded.error().c_str());
         return exit_failed;
     }
-    std::printf("Seeded the demo company into %s.\n", data_dir->c_str());
+    std::printf("Seeded the demo company into %s.\n", data_dir.c_str());
     std::printf("Sign in as %s with password %s\n", seeded->admin_email.c_str(),
                 seeded->admin_password.c_str());
     std::printf("This password is shown only now. To choose another later: "
                 "tovra-localcloud accounts set-password --email %s%s\n",
                 seeded->admin_email.c_str(),
-                arguments->value("data") ? fmt::format(" --data {}", data_dir->string()).c_str() : "");
+                arguments->value("data") ? fmt::format(" --data {}", data_dir.string()).c_str() : "");
     std::printf("A driver account %s exists too; give it a password with accounts set-password.\n",
                 seeded->driver_email.c_str());
     return exit_ok;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/batched_commit.hpp"
 #include "cli/maintenance.hpp"
 
 namespace lc::cli {
@@ -313,13 +314,13 @@ tl::expected<std::map<std::string, json>, std::string> add_team(Documents& docum
 
 tl::expected<void, std::string> write_in_batches(firestore::Engine& engine,
                                                  const Documents& documents) {
-    constexpr std::size_t batch = 400;
-    for (std::size_t start = 0; start < documents.size(); start += batch) {
-        Documents part(documents.begin() + static_cast<std::ptrdiff_t>(start),
-                       documents.begin() +
-                           static_cast<std::ptrdiff_t>(std::min(documents.size(), start + batch)));
-        if (auto written = write_documents(engine, part); !written) return written;
+    api::BatchedCommitter batches(engine);
+    for (auto& write : document_writes(documents)) {
+        if (auto written = batches.add(std::move(write)); !written)
+            return tl::unexpected("Unable to write the documents: " + written.error());
     }
+    if (auto written = batches.flush(); !written)
+        return tl::unexpected("Unable to write the documents: " + written.error());
     return {};
 }
 

@@ -4,8 +4,10 @@
 
 #include <set>
 
+#include "api/reservations/record_rules.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "cli/maintenance.hpp"
+#include "cli/seed_payments.hpp"
 #include "cli/seed_reservations.hpp"
 
 namespace lc::cli {
@@ -151,6 +153,43 @@ TEST_F(SeedCompanyTest, ReservationsShowEveryDispatchStateAndFlightKind) {
     for (const auto& linked : list("linked-users")) with_licence += linked.contains("tlcNumber");
     EXPECT_GE(with_licence, 6);
     EXPECT_EQ(engine_->list("users/" + uid_ + "/communities/cm-night-shift/group").size(), 3u);
+}
+
+TEST_F(SeedCompanyTest, PaymentExamplesCoverEveryLedgerCaseTheViewsShow) {
+    std::vector<std::pair<std::string, json>> statuses;
+    for (const char* name : {"Paid", "Partially paid", "Unpaid"})
+        statuses.emplace_back(std::string("statuses/p-") + name, json{{"name", name}, {"type", "payment"}});
+    ASSERT_TRUE(write_documents(*engine_, statuses));
+    ASSERT_TRUE(seed_reservations(database_, *engine_, uid_, 1'797'000'000));
+    auto seeded = seed_payments(*engine_, uid_, 1'797'000'000);
+    ASSERT_TRUE(seeded) << seeded.error();
+    EXPECT_EQ(seeded->saved_cards, 4u);
+    ASSERT_EQ(seeded->examples.size(), 6u);
+
+    std::set<std::string> seen;
+    for (const auto& document : engine_->list("users/" + uid_ + "/reservations")) {
+        const json reservation = api::resources::plain_of_fields(document.fields);
+        const json ledger = reservation.value("transactions", json::array());
+        if (ledger.empty() || ledger[0].value("id", "") != "TR-1") continue;
+        const auto label = api::reservations::payment_label(reservation).value_or("");
+        EXPECT_EQ(reservation.value("paymentStatus", ""), "p-" + label);
+        const double price = api::reservations::payment_target_price(reservation);
+        const double paid = api::reservations::net_paid_cents(ledger) / 100.0;
+        for (const auto& entry : ledger) {
+            if (entry.value("deleted", false)) seen.insert("deleted");
+            if (entry.value("action", "") == "refund")
+                seen.insert(entry.value("partial", false) ? "partial refund" : "full refund");
+            if (entry.value("action", "") == "collect") seen.insert(entry.value("paymentMethod", ""));
+        }
+        if (paid > price + 0.005) seen.insert("credit");
+        seen.insert(label);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"credit-card", "cash", "check", "invoice", "deleted",
+                                           "partial refund", "full refund", "credit", "Paid",
+                                           "Partially paid", "Unpaid"}));
+    const auto cards = list("clients/client-002/payment-methods");
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].dump().find("4242424242424242"), std::string::npos);
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ tl::expected<void, std::string> write_trips(store::Database& database, firestore
         trip.record["readableId"] = *number;
         trip.record["userReservationTenantUid"] = company.uid;
         trip.record["ownerUserId"] = company.uid;
-        const std::string path = r::reservation_path(company.uid, r::new_document_id());
+        const std::string path = r::reservation_path(company.uid, new_document_id());
         writes.push_back(firestore::set_write(path, r::reservation_fields(trip.record)));
         for (auto& [id, offer] : trip.offers)
             writes.push_back(

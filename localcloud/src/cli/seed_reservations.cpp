@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/batched_commit.hpp"
 #include "api/dispatch/offer_document.hpp"
 #include "api/dispatch/tlc_checks.hpp"
 #include "api/reservations/numbers.hpp"
@@ -772,7 +773,7 @@ Generated generate(const Catalog& catalog, Dice& dice, Rotation& rotation, int i
     rec["createdAt"] = created;
     rec["updatedAt"] = std::min(now, std::max(created, past ? pickup + 2 * 3600 : created));
     out.job_logs.emplace_back(
-        r::new_document_id(),
+        new_document_id(),
         json{{"unixTimestamp", created},
              {"createdAt", created},
              {"type", "reservationCreated"},
@@ -780,17 +781,17 @@ Generated generate(const Catalog& catalog, Dice& dice, Rotation& rotation, int i
              {"eventLabel", "Reservation created"},
              {"createdBy", {{"email", "admin@tovra.local"}, {"role", "company-admin"}}}});
     if (past && assigned) {
-        out.job_logs.emplace_back(r::new_document_id(),
+        out.job_logs.emplace_back(new_document_id(),
                                   job_log(pickup - 40 * 60, "atIamyJfP8XDbTfNuPNP", "On the way"));
-        out.job_logs.emplace_back(r::new_document_id(),
+        out.job_logs.emplace_back(new_document_id(),
                                   job_log(pickup - 5 * 60, "ppoEFhV1VL98AQhUBInf", "On location"));
         out.job_logs.emplace_back(
-            r::new_document_id(),
+            new_document_id(),
             job_log(pickup + 4 * 60, "GyMszTAcBIYXgbsv3eLQ", "Passenger on board"));
         const std::int64_t minutes_driven =
             trip == Trip::Hourly ? minutes : static_cast<int>(miles * 2.4) + 10;
         out.job_logs.emplace_back(
-            r::new_document_id(),
+            new_document_id(),
             job_log(pickup + minutes_driven * 60, "EjzXPazPlo7b2WO1LvdH", "Dropped off"));
     }
 
@@ -805,8 +806,8 @@ Generated generate(const Catalog& catalog, Dice& dice, Rotation& rotation, int i
             if (kind < 35) {
                 const double deposit = cents_rounded(price * 0.3);
                 transactions.push_back(
-                    transaction(r::new_document_id(), deposit, currency, paid_at, true, merchant));
-                json refund = {{"id", r::new_document_id()},
+                    transaction(new_document_id(), deposit, currency, paid_at, true, merchant));
+                json refund = {{"id", new_document_id()},
                                {"action", "refund"},
                                {"type", "refund"},
                                {"amount", deposit},
@@ -819,10 +820,10 @@ Generated generate(const Catalog& catalog, Dice& dice, Rotation& rotation, int i
             }
         } else if (past ? kind < 70 : kind < 35) {
             transactions.push_back(
-                transaction(r::new_document_id(), price, currency, paid_at, card, merchant));
+                transaction(new_document_id(), price, currency, paid_at, card, merchant));
             if (past && dice.chance(0.08)) {  // a partial refund for a late pickup
                 const double back = cents_rounded(price * 0.2);
-                transactions.push_back({{"id", r::new_document_id()},
+                transactions.push_back({{"id", new_document_id()},
                                         {"action", "refund"},
                                         {"type", "refund"},
                                         {"amount", back},
@@ -833,7 +834,7 @@ Generated generate(const Catalog& catalog, Dice& dice, Rotation& rotation, int i
                                         {"description", "Partial refund: late pickup"}});
             }
         } else if (past ? kind < 85 : kind < 50) {
-            transactions.push_back(transaction(r::new_document_id(), cents_rounded(price * 0.4),
+            transactions.push_back(transaction(new_document_id(), cents_rounded(price * 0.4),
                                                currency, paid_at, card, merchant));
         }
     }
@@ -881,14 +882,13 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
                                                   catalog.profiles.front()["id"].get<std::string>(),
                                               firestore::plain_to_fields(profile)));
     }
-    auto flush = [&]() -> tl::expected<void, std::string> {
-        if (writes.empty()) return {};
-        auto committed = engine.commit(std::exchange(writes, {}), firestore::Caller::server_side());
-        if (!committed)
-            return tl::unexpected(fmt::format("Unable to write the demo reservations: {}",
-                                              committed.error().message));
-        return {};
+    // A trip's writes stay in one batch.
+    api::BatchedCommitter batches(engine, writes_per_batch);
+    auto unwritten = [](const std::string& why) {
+        return tl::unexpected(fmt::format("Unable to write the demo reservations: {}", why));
     };
+    if (auto written = batches.add(std::exchange(writes, {})); !written)
+        return unwritten(written.error());
     for (auto& trip : trips) {
         auto number = r::next_reservation_number(database, company_uid);
         if (!number) return tl::unexpected(number.error());
@@ -896,7 +896,7 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
         record["readableId"] = *number;
         record["userReservationTenantUid"] = company_uid;
         record["ownerUserId"] = company_uid;
-        const std::string id = r::new_document_id();
+        const std::string id = new_document_id();
         const std::string path = r::reservation_path(company_uid, id);
         writes.push_back(firestore::set_write(path, r::reservation_fields(record)));
         for (auto& [offer_id, offer] : trip.offers) {
@@ -914,11 +914,10 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
             ++seeded.cancelled;
         }
         if (!record["transactions"].empty()) ++seeded.with_payments;
-        if (writes.size() >= writes_per_batch) {
-            if (auto written = flush(); !written) return tl::unexpected(written.error());
-        }
+        if (auto written = batches.add(std::exchange(writes, {})); !written)
+            return unwritten(written.error());
     }
-    if (auto written = flush(); !written) return tl::unexpected(written.error());
+    if (auto written = batches.flush(); !written) return unwritten(written.error());
     return seeded;
 }
 

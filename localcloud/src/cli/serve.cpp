@@ -61,17 +61,10 @@ int serve_command(const Words& words) {
             return exit_usage;
         }
     }
-    auto data_dir = prepare_data_dir(arguments->value("data").value_or(default_data_dir().string()));
-    if (!data_dir) {
-        std::fprintf(stderr, "%s\n", data_dir.error().c_str());
-        return exit_failed;
-    }
-    auto lock = DataDirLock::acquire(*data_dir);
-    if (!lock) {
-        std::fprintf(stderr, "%s\n", lock.error().message.c_str());
-        return lock.error().kind == DataDirLock::Failure::InUse ? exit_in_use : exit_failed;
-    }
-    auto database = store::Database::open(*data_dir / "cloud.db");
+    auto opened = open_data_dir(arguments->value("data"));
+    if (!opened) return opened.error();
+    const std::filesystem::path& data_dir = opened->path;
+    auto database = store::Database::open(data_dir / "cloud.db");
     if (!database) {
         std::fprintf(stderr, "%s\n", database.error().c_str());
         return exit_failed;
@@ -81,7 +74,7 @@ int serve_command(const Words& words) {
         std::fprintf(stderr, "%s\n", format.error().message.c_str());
         return exit_failed;
     }
-    auto key = auth::SigningKey::load_or_create(*data_dir / "keys");
+    auto key = auth::SigningKey::load_or_create(data_dir / "keys");
     if (!key) {
         std::fprintf(stderr, "%s\n", key.error().c_str());
         return exit_failed;
@@ -110,7 +103,7 @@ int serve_command(const Words& words) {
             start = comma + 1;
         }
     }
-    Services services{router, *database, verifier, *key, project, *data_dir, log};
+    Services services{router, *database, verifier, *key, project, data_dir, log};
     services.notice_retention = notice_retention;
     services.settings.allow_sign_up = arguments->flag("allow-sign-up");
     services.test_hooks = arguments->flag("test-hooks");
@@ -140,7 +133,7 @@ int serve_command(const Words& words) {
     if (services.test_hooks) log.info("test hooks are on: /__tovra/test/ answers (tests only)");
     log.info(fmt::format("tovra-localcloud {} serving http://127.0.0.1:{}/ (data {}, front end {}, "
                          "project {})",
-                         TOVRA_VERSION, *bound, data_dir->string(), static_dir.string(), project));
+                         TOVRA_VERSION, *bound, data_dir.string(), static_dir.string(), project));
     io.run();
     return exit_ok;
 }

@@ -3,10 +3,6 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <mutex>
 
 #include "standins/fixture_files.hpp"
 
@@ -32,19 +28,6 @@ std::string_view without_leading_zeros(std::string_view number) {
     return number;
 }
 
-// An IANA zone name must name a file of the system's zone database: no "..", no leading "/".
-bool is_zone_name(std::string_view zone) {
-    if (zone.empty() || zone.size() > 64 || zone.front() == '/' ||
-        zone.find("..") != std::string_view::npos)
-        return false;
-    for (char c : zone) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-' ||
-              c == '+'))
-            return false;
-    }
-    return std::filesystem::exists(std::filesystem::path("/usr/share/zoneinfo") / zone);
-}
-
 // The schedule's airport object, in the members Part readers look for.
 json schedule_airport(const json& airport) {
     return {{"code_icao", airport["icao"]}, {"code_iata", airport["iata"]},
@@ -55,39 +38,6 @@ json schedule_airport(const json& airport) {
 }
 
 }  // namespace
-
-std::optional<std::int64_t> local_to_unix(std::string_view date, std::string_view time,
-                                          std::string_view zone, int days_later) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    if (std::sscanf(std::string(date).c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3 ||
-        std::sscanf(std::string(time).c_str(), "%2d:%2d", &hour, &minute) != 2 ||
-        !is_zone_name(zone)) {
-        return std::nullopt;
-    }
-    // The C library converts wall times only in the process's zone, so the zone is switched
-    // for the call and restored; the mutex keeps concurrent callers apart.
-    static std::mutex zone_switch;
-    std::lock_guard lock(zone_switch);
-    const char* previous = std::getenv("TZ");
-    const std::string saved = previous ? previous : "";
-    setenv("TZ", std::string(zone).c_str(), 1);
-    tzset();
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day + days_later;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&parts);
-    if (previous)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
-    if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
-    return static_cast<std::int64_t>(seconds);
-}
 
 tl::expected<FlightFixture, std::string> FlightFixture::parse(std::string_view text) {
     const json document = json::parse(text, nullptr, false);

@@ -11,6 +11,8 @@
 #include <tl/expected.hpp>
 #include <vector>
 
+#include "time/zone_clock.hpp"
+
 namespace lc::standins::flights {
 
 class FlightFixture {
@@ -40,9 +42,7 @@ class FlightFixture {
     std::vector<nlohmann::json> flights_;
 };
 
-// Wall time "HH:MM" on "YYYY-MM-DD" in an IANA zone, as Unix seconds (days_later moves the
-// date). nullopt for malformed input or an unknown zone. Any thread (serialised internally).
-std::optional<std::int64_t> local_to_unix(std::string_view date, std::string_view time,
-                                          std::string_view zone, int days_later = 0);
+// The flight times are wall times of the airports' zones.
+using zone_clock::local_to_unix;
 
 }  // namespace lc::standins::flights

@@ -1,14 +1,12 @@
 // The income view of the built workspace against a seeded local cloud: its figures for this
 // month must equal a sum made here, straight from the stored reservation documents, and the
 // CSV it downloads must carry the same totals.
-import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type LaunchedBrowser } from './support/browser';
-import { startLocalCloud, type LocalCloud } from './support/localcloud';
-import { repoRoot } from './support/sdkHarnessBuild';
+import type { LaunchedBrowser } from './support/browser';
+import type { LocalCloud } from './support/localcloud';
+import { signInThroughForm, startWorkspace, stopWorkspace, type WorkspaceRun } from './support/workspace';
 
 const projectId = 'tovra-local';
 const webApiKey = 'local-cloud-web-api-key-0000000000000000';
@@ -87,15 +85,19 @@ function monthSums(reservations: Doc[], statuses: Doc[], from: number, to: numbe
   return sums;
 }
 
-const usd = (amount: number) => new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD' }).format(amount);
+// Sums of amounts with fractions of a cent carry binary noise (…034999 for …035); the view takes
+// it off before formatting, and so must the expectation, or it rounds the other way.
+const usd = (amount: number) =>
+  new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD' }).format(Math.round(amount * 1e6) / 1e6);
 
+let run: WorkspaceRun | undefined;
 let cloud: LocalCloud;
 let browser: LaunchedBrowser;
 let expected: Sums;
 
 beforeAll(async () => {
-  execFileSync(join(repoRoot, 'scripts/build-app.sh'), { stdio: 'inherit' });
-  cloud = await startLocalCloud({ seed: true, staticDir: join(repoRoot, 'build/app') });
+  run = await startWorkspace();
+  ({ cloud, browser } = run);
   const signIn = await fetch(`${cloud.url}/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=${webApiKey}`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -109,22 +111,13 @@ beforeAll(async () => {
   const to = Math.floor(new Date(now.getFullYear(), now.getMonth() + 1, 0, 23, 59, 59).getTime() / 1000);
   const sums = monthSums(reservations, statuses, from, to);
   expected = sums.get('USD') ?? { count: 0, booked: 0, collected: 0, refunded: 0 };
-  browser = await launchBrowser();
 }, 300_000);
 
-afterAll(async () => {
-  expect(browser?.blockedRequests ?? []).toEqual([]);
-  await browser?.close();
-  await cloud?.stop();
-});
+afterAll(() => stopWorkspace(run));
 
 async function openIncome(): Promise<Page> {
   const page = await browser.context.newPage();
-  await page.goto(`${cloud.url}/#/login`);
-  await page.fill('input[name=email]', cloud.adminEmail);
-  await page.fill('input[name=password]', cloud.adminPassword);
-  await page.click('button[type=submit]');
-  await page.waitForSelector('.desktop-shell');
+  await signInThroughForm(page, cloud);
   await page.goto(`${cloud.url}/#/income`);
   await page.waitForSelector('[data-testid=income-table]', { timeout: 30_000 });
   return page;

@@ -30,6 +30,6 @@ Reply whoami(Context& context) {
 
 }  // namespace
 
-std::vector<Endpoint> endpoints() { return {{"GET", "whoami", whoami}}; }
+std::vector<Endpoint> endpoints() { return {{"GET", "whoami", whoami, Tenant::none()}}; }
 
 }  // namespace lc::api::core

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-
 #include "api/dispatch/endpoints.hpp"
 #include "api/dispatch/test_state.hpp"
 #include "api/reservations/plain_values.hpp"
 #include "api/reservations/tenant_data.hpp"
+#include "api/testing/api_harness.hpp"
 #include "firestore/documents.hpp"
 #include "http/parse.hpp"
 #include "services.hpp"
@@ -14,24 +13,7 @@ namespace lc::api::dispatch {
 namespace {
 
 using nlohmann::json;
-
-class RecordingExchange final : public http::Exchange {
-  public:
-    explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
-    const http::Request& request() const override { return request_; }
-    void respond(http::Response response) override { response_ = std::move(response); }
-    std::shared_ptr<http::Stream> start_stream(int, http::HeaderList) override { return nullptr; }
-    bool answered() const override { return response_.has_value(); }
-    std::optional<http::Response> response_;
-
-  private:
-    http::Request request_;
-};
-
-struct Answer {
-    int status = 0;
-    json body;
-};
+using test_support::Answer;
 
 json with_tenant(json body, const std::string& uid) {
     body["userReservationTenantUid"] = uid;
@@ -52,13 +34,11 @@ json driver(const std::string& name, const std::string& code, const std::string&
 
 // The dispatch endpoints over a real document engine, called in process as company UID1 (and
 // UID2 for the refusals), with the test hooks on.
-class DispatchTest : public ::testing::Test {
+class DispatchTest : public test_support::ApiHarness {
   protected:
+    DispatchTest() : ApiHarness(endpoints()) {}
+
     void SetUp() override {
-        auto engine = firestore::Engine::open(database_, "tovra-local");
-        ASSERT_TRUE(engine);
-        engine_ = std::shared_ptr<firestore::Engine>(std::move(*engine));
-        services_.provide(engine_);
         services_.test_hooks = true;
         register_test_hooks(services_);
         const json snapshot = {{"baseLicenseNumber", "B03104"},
@@ -95,32 +75,13 @@ class DispatchTest : public ::testing::Test {
             {"users/UID2/reservations/theirs",
              {{"readableId", 1001}, {"driverStatus", "st-unassigned"}}},
         };
-        std::vector<firestore::Write> writes;
-        for (auto& [path, fields] : documents)
-            writes.push_back(firestore::set_write(path, firestore::plain_to_fields(fields)));
-        ASSERT_TRUE(engine_->commit(std::move(writes), firestore::Caller::server_side()));
-    }
-
-    Answer respond(http::Request request, bool through_router) {
-        auto exchange = std::make_shared<RecordingExchange>(std::move(request));
-        if (through_router)
-            router_.dispatch(exchange);
-        else
-            api_.handle(exchange);
-        if (!exchange->response_) return {};
-        return {exchange->response_->status,
-                json::parse(exchange->response_->body, nullptr, false)};
+        seed(documents);
     }
 
     Answer call(const std::string& method, const std::string& path, json body,
                 const std::string& uid = "UID1") {
-        http::Request request;
-        request.method = method;
-        EXPECT_TRUE(http::split_target("/tovra-local/us-central1/api/" + path, request));
-        request.headers.emplace_back("Authorization", "Bearer " + token(uid));
         if (!body.contains("userReservationTenantUid")) body["userReservationTenantUid"] = uid;
-        request.body = body.dump();
-        return respond(std::move(request), false);
+        return send(api_request(method, path, body), uid);
     }
 
     Answer hook(const std::string& method, const std::string& path, const json& body) {
@@ -128,26 +89,12 @@ class DispatchTest : public ::testing::Test {
         request.method = method;
         EXPECT_TRUE(http::split_target("/__tovra/test/" + path, request));
         request.body = body.dump();
-        return respond(std::move(request), true);
+        return answer(std::move(request), true);
     }
 
     Answer action(const std::string& path, const std::string& reservation, json members) {
         members["reservationId"] = reservation;
         return call("PATCH", path, std::move(members));
-    }
-
-    std::string token(const std::string& uid) {
-        const auto now = auth::system_seconds();
-        return key_.sign({{"iss", auth::issuer_for("tovra-local")},
-                          {"aud", "tovra-local"},
-                          {"sub", uid},
-                          {"user_id", uid},
-                          {"iat", now},
-                          {"auth_time", now},
-                          {"exp", now + 600},
-                          {"email", "admin@" + uid + ".example"},
-                          {"role", "company-admin"},
-                          {"activeRole", "company-admin"}});
     }
 
     json stored(const std::string& reservation = "r1") {
@@ -167,16 +114,6 @@ class DispatchTest : public ::testing::Test {
     static json candidate(const std::string& uid) {
         return {{"id", uid}, {"uid", uid}, {"role", "driver"}, {"requestedVehicle", ""}};
     }
-
-    boost::asio::io_context io_;
-    http::Router router_{io_.get_executor()};
-    store::Database database_ = store::Database::open(":memory:").value();
-    auth::SigningKey key_ = auth::SigningKey::generate();
-    auth::TokenVerifier verifier_{key_.public_key(), "tovra-local"};
-    Logger log_;
-    Services services_{router_, database_, verifier_, key_, "tovra-local", "/nonexistent", log_};
-    std::shared_ptr<firestore::Engine> engine_;
-    Api api_{services_, endpoints()};
 };
 
 TEST_F(DispatchTest, OffersAcceptedAssignedConfirmedRevokedAndDeleted) {

@@ -27,10 +27,6 @@ using Engine = firestore::Engine;
 
 constexpr std::size_t max_recipients = 200;
 
-ApiError conflict(std::string message) {
-    return ApiError{409, std::move(message)};
-}
-
 tl::expected<Engine*, ApiError> engine_of(const Context& context) {
     auto* engine = context.services.find<Engine>();
     if (engine == nullptr)
@@ -110,10 +106,8 @@ tl::expected<std::string, ApiError> offer_comment(const json& body) {
     return comment->value_or("");
 }
 
-// The tenant check and the reservation named by `reservationId` (body) or `{id}` (path).
+// The reservation named by `reservationId` (body) or `{id}` (path).
 tl::expected<Desk, ApiError> open_desk(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
     std::string id = context.param("id");
     if (id.empty()) {
         auto sent = required_string(context.body, "reservationId");
@@ -127,6 +121,43 @@ tl::expected<Desk, ApiError> open_desk(Context& context) {
 
 Reply answer_with(const Desk& desk) {
     return ok(desk.answer());
+}
+
+// What an action changes on the open desk; `now` is the time it commits with.
+using DeskChange = tl::expected<void, ApiError> (*)(Context& context, Desk& desk,
+                                                    std::int64_t now);
+
+// The steps D1-D7 share: open the named reservation, change it, commit the reservation, its
+// offers and the change notice in one batch, and answer the stored result.
+EndpointHandler desk_action(DeskChange change) {
+    return [change](Context& context) -> Reply {
+        auto desk = open_desk(context);
+        if (!desk) return tl::unexpected(desk.error());
+        const auto now = r::now_seconds();
+        if (auto changed = change(context, *desk, now); !changed)
+            return tl::unexpected(changed.error());
+        if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
+        return answer_with(*desk);
+    };
+}
+
+// The driver amount and offer comment that D1-D4 send.
+struct Terms {
+    double amount = 0;
+    std::string comment;
+};
+
+tl::expected<Terms, ApiError> offer_terms(const json& body) {
+    auto amount = driver_amount(body);
+    if (!amount) return tl::unexpected(amount.error());
+    auto comment = offer_comment(body);
+    if (!comment) return tl::unexpected(comment.error());
+    return Terms{*amount, *comment};
+}
+
+void set_terms(Desk& desk, const Terms& terms) {
+    desk.set("driverAmount", terms.amount);
+    desk.set("offerComment", terms.comment);
 }
 
 // The recorded live verification of a driver's offer, if any.
@@ -197,49 +228,38 @@ tl::expected<void, ApiError> refuse_blocked(const Context& context, const Desk& 
 }
 
 // D1
-Reply send_offers(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
-    auto amount = driver_amount(context.body);
-    if (!amount) return tl::unexpected(amount.error());
-    auto comment = offer_comment(context.body);
-    if (!comment) return tl::unexpected(comment.error());
+tl::expected<void, ApiError> send_offers(Context& context, Desk& desk, std::int64_t now) {
+    auto terms = offer_terms(context.body);
+    if (!terms) return tl::unexpected(terms.error());
     auto engine = engine_of(context);
     auto chosen = recipients(**engine, context, max_recipients);
     if (!chosen) return tl::unexpected(chosen.error());
     for (const auto& recipient : *chosen) {
-        if (auto allowed = refuse_blocked(context, *desk, recipient); !allowed)
+        if (auto allowed = refuse_blocked(context, desk, recipient); !allowed)
             return tl::unexpected(allowed.error());
     }
-    const auto now = r::now_seconds();
     const json actor = person_in_charge(context.principal);
     for (const auto& recipient : *chosen) {
-        if (desk->find_offer_of(r::text_member(recipient.user, "uid")))
+        if (desk.find_offer_of(r::text_member(recipient.user, "uid")))
             continue;  // already has one
-        desk->put_offer(new_offer(recipient.user, recipient.choice, *desk, "Offered", *amount,
-                                  *comment, actor, now));
+        desk.put_offer(new_offer(recipient.user, recipient.choice, desk, "Offered", terms->amount,
+                                  terms->comment, actor, now));
     }
-    desk->set("driverStatus", desk->statuses().id("Offered"));
-    desk->set("driverAmount", *amount);
-    desk->set("offerComment", *comment);
-    if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
-    return answer_with(*desk);
+    desk.set("driverStatus", desk.statuses().id("Offered"));
+    set_terms(desk, *terms);
+    return {};
 }
 
 // D2
-Reply send_community_offers(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
-    auto amount = driver_amount(context.body);
-    if (!amount) return tl::unexpected(amount.error());
-    auto comment = offer_comment(context.body);
-    if (!comment) return tl::unexpected(comment.error());
+tl::expected<void, ApiError> send_community_offers(Context& context, Desk& desk, std::int64_t now) {
+    auto terms = offer_terms(context.body);
+    if (!terms) return tl::unexpected(terms.error());
     auto sent = required_array(context.body, "communitiesToOffer");
     if (!sent) return tl::unexpected(sent.error());
     if (sent->empty()) return tl::unexpected(bad_request("Choose at least one community"));
     auto engine = engine_of(context);
     const std::string& uid = context.principal.uid;
-    json offered = desk->reservation().value("offeredCommunities", json::array());
+    json offered = desk.reservation().value("offeredCommunities", json::array());
     if (!offered.is_array()) offered = json::array();
     std::vector<json> members;
     for (const auto& community : *sent) {
@@ -255,35 +275,28 @@ Reply send_community_offers(Context& context) {
             members.push_back(member);
         }
     }
-    const auto now = r::now_seconds();
     const json actor = person_in_charge(context.principal);
     std::set<std::string> seen;
     for (const auto& member : members) {
         const std::string member_uid = r::text_member(member, "uid");
         auto user = linked_user(**engine, uid, member_uid);
-        if (!user || !seen.insert(member_uid).second || desk->find_offer_of(member_uid)) continue;
+        if (!user || !seen.insert(member_uid).second || desk.find_offer_of(member_uid)) continue;
         // Members who may not take a TLC trip are left out; the others are offered once.
-        if (desk->is_tlc_trip() &&
-            check_driver(context, *desk, user, member_uid, json(), OfficialCheck::Skip).blocks())
+        if (desk.is_tlc_trip() &&
+            check_driver(context, desk, user, member_uid, json(), OfficialCheck::Skip).blocks())
             continue;
-        desk->put_offer(new_offer(*user, json(), *desk, "Offered", *amount, *comment, actor, now));
+        desk.put_offer(new_offer(*user, json(), desk, "Offered", terms->amount, terms->comment, actor, now));
     }
-    desk->set("offeredCommunities", offered);
-    desk->set("driverStatus", desk->statuses().id("Offered"));
-    desk->set("driverAmount", *amount);
-    desk->set("offerComment", *comment);
-    if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
-    return answer_with(*desk);
+    desk.set("offeredCommunities", offered);
+    desk.set("driverStatus", desk.statuses().id("Offered"));
+    set_terms(desk, *terms);
+    return {};
 }
 
 // D3
-Reply send_direct_assignment(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
-    auto amount = driver_amount(context.body);
-    if (!amount) return tl::unexpected(amount.error());
-    auto comment = offer_comment(context.body);
-    if (!comment) return tl::unexpected(comment.error());
+tl::expected<void, ApiError> send_direct_assignment(Context& context, Desk& desk, std::int64_t now) {
+    auto terms = offer_terms(context.body);
+    if (!terms) return tl::unexpected(terms.error());
     auto engine = engine_of(context);
     auto chosen = recipients(**engine, context, 1);
     if (!chosen) {
@@ -294,22 +307,22 @@ Reply send_direct_assignment(Context& context) {
     const Recipient& driver = chosen->front();
     if (r::lower_ascii(r::text_member(driver.user, "role")) != "driver")
         return tl::unexpected(bad_request("A direct assignment goes to a driver"));
-    if (auto allowed = refuse_blocked(context, *desk, driver); !allowed)
+    if (auto allowed = refuse_blocked(context, desk, driver); !allowed)
         return tl::unexpected(allowed.error());
 
-    const json& reservation = desk->reservation();
+    const json& reservation = desk.reservation();
     const json kept = reservation.value("directAssignmentPreviousState", json());
     // A direct assignment that replaces another keeps the state from before the first one.
     if (!(reservation.value("directAssignment", json()) == true && kept.is_object())) {
         json previous_offers = json::array();
-        for (const auto& offer : desk->offers()) {
+        for (const auto& offer : desk.offers()) {
             json data = offer;
             data.erase("id");
             previous_offers.push_back({{"resOfferId", offer.at("id")},
                                        {"status", offer.value("status", json())},
                                        {"reservationOfferData", data}});
         }
-        desk->set("directAssignmentPreviousState",
+        desk.set("directAssignmentPreviousState",
                   {{"driverStatus", reservation.value("driverStatus", json())},
                    {"directAssignment", reservation.value("directAssignment", json())},
                    {"assignedDriver", reservation.value("assignedDriver", json())},
@@ -317,35 +330,26 @@ Reply send_direct_assignment(Context& context) {
                    {"offerComment", reservation.value("offerComment", json())},
                    {"offers", previous_offers}});
     }
-    const auto now = r::now_seconds();
-    desk->delete_all_offers();
-    desk->put_offer(new_offer(driver.user, driver.choice, *desk, "Pre assigned", *amount, *comment,
+    desk.delete_all_offers();
+    desk.put_offer(new_offer(driver.user, driver.choice, desk, "Pre assigned", terms->amount, terms->comment,
                               person_in_charge(context.principal), now));
-    desk->set("driverStatus", desk->statuses().id("Pre assigned"));
-    desk->set("directAssignment", true);
-    desk->set("driverAmount", *amount);
-    desk->set("offerComment", *comment);
-    if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
-    return answer_with(*desk);
+    desk.set("driverStatus", desk.statuses().id("Pre assigned"));
+    desk.set("directAssignment", true);
+    set_terms(desk, *terms);
+    return {};
 }
 
 // D4
-Reply update_terms(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
-    auto amount = driver_amount(context.body);
-    if (!amount) return tl::unexpected(amount.error());
-    auto comment = offer_comment(context.body);
-    if (!comment) return tl::unexpected(comment.error());
-    for (auto offer : desk->offers()) {
-        offer["driverAmount"] = *amount;
-        offer["offerComment"] = *comment;
-        desk->put_offer(std::move(offer));
+tl::expected<void, ApiError> update_terms(Context& context, Desk& desk, std::int64_t now) {
+    auto terms = offer_terms(context.body);
+    if (!terms) return tl::unexpected(terms.error());
+    for (auto offer : desk.offers()) {
+        offer["driverAmount"] = terms->amount;
+        offer["offerComment"] = terms->comment;
+        desk.put_offer(std::move(offer));
     }
-    desk->set("driverAmount", *amount);
-    desk->set("offerComment", *comment);
-    if (auto saved = desk->commit(r::now_seconds()); !saved) return tl::unexpected(saved.error());
-    return answer_with(*desk);
+    set_terms(desk, *terms);
+    return {};
 }
 
 tl::expected<std::size_t, ApiError> named_offer(const Desk& desk, const json& body,
@@ -360,20 +364,18 @@ tl::expected<std::size_t, ApiError> named_offer(const Desk& desk, const json& bo
 }
 
 // D5
-Reply assign_driver(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
-    auto index = named_offer(*desk, context.body, "offerToAssign");
+tl::expected<void, ApiError> assign_driver(Context& context, Desk& desk, std::int64_t now) {
+    auto index = named_offer(desk, context.body, "offerToAssign");
     if (!index) return tl::unexpected(index.error());
-    const json offer = desk->offers()[*index];
+    const json offer = desk.offers()[*index];
     const std::string state =
-        desk->statuses().label(offer.value("status", offer.value("driverStatus", json())));
+        desk.statuses().label(offer.value("status", offer.value("driverStatus", json())));
     if (state != "Accepted") {
         return tl::unexpected(
             conflict(fmt::format("Only an accepted offer can be assigned; {}'s offer is {}.",
                                  display_name(offer), state.empty() ? "Unassigned" : state)));
     }
-    if (desk->is_tlc_trip()) {
+    if (desk.is_tlc_trip()) {
         auto engine = engine_of(context);
         auto user = linked_user(**engine, context.principal.uid, r::text_member(offer, "uid"));
         if (!user) {
@@ -381,17 +383,15 @@ Reply assign_driver(Context& context) {
                 fmt::format("{} is no longer linked to this company", display_name(offer))));
         }
         if (auto allowed =
-                refuse_blocked(context, *desk, {*user, offer.value("requestedVehicle", json())});
+                refuse_blocked(context, desk, {*user, offer.value("requestedVehicle", json())});
             !allowed)
             return tl::unexpected(allowed.error());
     }
-    const auto now = r::now_seconds();
     const json actor = person_in_charge(context.principal);
-    for (std::size_t i = 0; i < desk->offers().size(); ++i)
-        desk->move_offer(i, i == *index ? "Pre assigned" : "Taken", actor, now);
-    desk->set("driverStatus", desk->statuses().id("Pre assigned"));
-    if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
-    return answer_with(*desk);
+    for (std::size_t i = 0; i < desk.offers().size(); ++i)
+        desk.move_offer(i, i == *index ? "Pre assigned" : "Taken", actor, now);
+    desk.set("driverStatus", desk.statuses().id("Pre assigned"));
+    return {};
 }
 
 // The state saved before a direct assignment, or "Unassigned" when none was saved.
@@ -428,61 +428,54 @@ void restore_previous_state(Desk& desk) {
 }
 
 // D6
-Reply delete_offers(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
+tl::expected<void, ApiError> delete_offers(Context& context, Desk& desk, std::int64_t now) {
     auto sent = required_array(context.body, "offers");
     if (!sent) return tl::unexpected(sent.error());
     if (sent->empty()) return tl::unexpected(bad_request("Choose the offers to delete"));
     std::vector<std::string> ids;
     for (const auto& card : *sent) {
-        auto index = desk->find_offer(card);
+        auto index = desk.find_offer(card);
         if (!index)
             return tl::unexpected(
                 not_found("The selected offer no longer exists on this reservation."));
-        ids.push_back(desk->offers()[*index].at("id"));
+        ids.push_back(desk.offers()[*index].at("id"));
     }
     auto direct = optional_bool(context.body, "directAssignmentOffer");
     if (!direct) return tl::unexpected(direct.error());
     if (direct->value_or(false)) {
-        restore_previous_state(*desk);
+        restore_previous_state(desk);
     } else {
         for (const auto& id : ids) {
-            if (auto index = desk->find_offer({{"id", id}})) desk->delete_offer(*index);
+            if (auto index = desk.find_offer({{"id", id}})) desk.delete_offer(*index);
         }
-        if (desk->offers().empty()) {
-            desk->set("driverStatus", desk->statuses().id("Unassigned"));
-            desk->set("assignedDriver", nullptr);
-            desk->set("offeredCommunities", json::array());
+        if (desk.offers().empty()) {
+            desk.set("driverStatus", desk.statuses().id("Unassigned"));
+            desk.set("assignedDriver", nullptr);
+            desk.set("offeredCommunities", json::array());
         }
     }
-    if (auto saved = desk->commit(r::now_seconds()); !saved) return tl::unexpected(saved.error());
-    return answer_with(*desk);
+    return {};
 }
 
 // D7
-Reply revoke_assignment(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
-    auto index = named_offer(*desk, context.body, "driverToRevoke");
+tl::expected<void, ApiError> revoke_assignment(Context& context, Desk& desk, std::int64_t now) {
+    auto index = named_offer(desk, context.body, "driverToRevoke");
     if (!index) return tl::unexpected(index.error());
     auto direct = optional_bool(context.body, "directAssignment");
     if (!direct) return tl::unexpected(direct.error());
-    const auto now = r::now_seconds();
     if (direct->value_or(false)) {
-        restore_previous_state(*desk);
+        restore_previous_state(desk);
     } else {
         const json actor = person_in_charge(context.principal);
-        for (std::size_t i = 0; i < desk->offers().size(); ++i)
-            desk->move_offer(i, "Offered", actor, now);
-        desk->set("driverStatus", desk->statuses().id("Offered"));
-        desk->set("directAssignment", nullptr);
-        desk->set("assignedDriver", nullptr);
+        for (std::size_t i = 0; i < desk.offers().size(); ++i)
+            desk.move_offer(i, "Offered", actor, now);
+        desk.set("driverStatus", desk.statuses().id("Offered"));
+        desk.set("directAssignment", nullptr);
+        desk.set("assignedDriver", nullptr);
     }
     // The assignment that passed the TLC check is gone.
-    desk->set("tlcAssignmentSnapshot", nullptr);
-    if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
-    return answer_with(*desk);
+    desk.set("tlcAssignmentSnapshot", nullptr);
+    return {};
 }
 
 // D8
@@ -689,17 +682,17 @@ std::vector<Endpoint> endpoints() {
     struct Route {
         const char* method;
         const char* pattern;
-        Reply (*handler)(Context&);
+        EndpointHandler handler;
     };
     std::vector<Endpoint> table;
     for (auto [method, pattern, handler] : {
-             Route{"PATCH", "reservations/offers/send", send_offers},
-             Route{"PATCH", "reservations/offers/communities/send", send_community_offers},
-             Route{"PATCH", "reservations/direct-assignation/send", send_direct_assignment},
-             Route{"PATCH", "reservations/offers/update-terms", update_terms},
-             Route{"PATCH", "reservations/offers/assign-driver", assign_driver},
-             Route{"PATCH", "reservations/offers/delete", delete_offers},
-             Route{"PATCH", "reservations/assignation/revoke", revoke_assignment},
+             Route{"PATCH", "reservations/offers/send", desk_action(send_offers)},
+             Route{"PATCH", "reservations/offers/communities/send", desk_action(send_community_offers)},
+             Route{"PATCH", "reservations/direct-assignation/send", desk_action(send_direct_assignment)},
+             Route{"PATCH", "reservations/offers/update-terms", desk_action(update_terms)},
+             Route{"PATCH", "reservations/offers/assign-driver", desk_action(assign_driver)},
+             Route{"PATCH", "reservations/offers/delete", desk_action(delete_offers)},
+             Route{"PATCH", "reservations/assignation/revoke", desk_action(revoke_assignment)},
              Route{"POST", "reservations/{id}/tlc-assignment-preflight", tlc_assignment_preflight},
              Route{"POST", "reservations/{id}/flash-assignment/preflight", flash_preflight},
              Route{"PATCH", "reservations/{id}/flash-assignment", flash_assign},

@@ -118,7 +118,7 @@ tl::expected<json, ApiError> add_job_log(const json& body, Services& services) {
         record["unixTimestamp"] = r::now_seconds();
     const auto at = record["unixTimestamp"].get<std::int64_t>();
     record["createdAt"] = at;
-    const std::string id = r::new_document_id();
+    const std::string id = new_document_id();
     std::vector<firestore::Write> writes;
     writes.push_back(firestore::set_write(
         fmt::format("{}/job-logs/{}", r::reservation_path(desk->uid(), desk->id()), id),

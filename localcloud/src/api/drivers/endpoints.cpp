@@ -15,8 +15,7 @@ namespace {
 using nlohmann::json;
 
 Reply live_locations_of_company(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
+    // The frame has checked ownerUid; the e-mail must name the same account.
     if (auto email = context.query("ownerEmail");
         email &&
         reservations::lower_ascii(*email) != reservations::lower_ascii(context.principal.email)) {

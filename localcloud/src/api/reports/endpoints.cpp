@@ -15,22 +15,13 @@
 #include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "firestore/documents.hpp"
+#include "text.hpp"
 
 namespace lc::api::reports {
 
 namespace {
 
 using nlohmann::json;
-
-std::string lower_trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    std::string result(text.substr(first, last - first + 1));
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 tl::expected<void, ApiError> require_operator(const Context& context) {
     const std::string address = operator_review_address();
@@ -49,11 +40,6 @@ tl::expected<std::int64_t, ApiError> seconds_query(const Context& context, std::
         return tl::unexpected(bad_request(fmt::format("\"{}\" must be Unix seconds", key)));
     }
     return value;
-}
-
-std::string text_of(const json& object, const char* name) {
-    auto it = object.find(name);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 // Account documents under users/ (one per tenant).
@@ -79,10 +65,10 @@ std::vector<json> applications_of(const firestore::Engine& engine, const std::st
 StatusNames status_names(const firestore::Engine& engine) {
     StatusNames names;
     for (const auto& status : reservations::load_collection(engine, "statuses")) {
-        const std::string id = text_of(status, "id");
+        const std::string id = text_member(status, "id");
         if (id.empty()) continue;
-        std::string name = text_of(status, "name");
-        if (name.empty()) name = text_of(status, "label");
+        std::string name = text_member(status, "name");
+        if (name.empty()) name = text_member(status, "label");
         names[id] = name.empty() ? id : name;
     }
     return names;
@@ -110,8 +96,8 @@ Reply list_partner_reservations(Context& context) {
     sources[context.principal.uid] = {"", json()};
     for (const auto& uid : tenant_uids(store)) {
         for (auto& application : applications_of(store, uid)) {
-            if (text_of(application, "status") != "approved" || sources.count(uid)) continue;
-            const bool booker = text_of(application, "applicationType") == "driver_booking";
+            if (text_member(application, "status") != "approved" || sources.count(uid)) continue;
+            const bool booker = text_member(application, "applicationType") == "driver_booking";
             sources[uid] = {booker ? "driver_owned_customer" : "commercial_partner",
                             std::move(application)};
         }
@@ -132,7 +118,7 @@ Reply list_partner_reservations(Context& context) {
                     name && lower_trimmed(*name) == "cancelled")
                     continue;
             }
-            const std::string id = text_of(record, "id");
+            const std::string id = text_member(record, "id");
             const std::string reservation_path = reservations::reservation_path(uid, id);
             json offers = json::array();
             for (auto& offer : reservations::load_collection(store, reservation_path + "/offers"))
@@ -148,10 +134,10 @@ Reply list_partner_reservations(Context& context) {
                 const json& application = source.application;
                 record["commercialPartnerMirror"] = {
                     {"sourceType", source.source_type},
-                    {"companyName", text_of(application, "companyProfileName")},
-                    {"companyProfileId", text_of(application, "companyProfileId")},
+                    {"companyName", text_member(application, "companyProfileName")},
+                    {"companyProfileId", text_member(application, "companyProfileId")},
                     {"ownerUid", uid},
-                    {"applicationId", text_of(application, "id")},
+                    {"applicationId", text_member(application, "id")},
                     {"bookerUid",
                      source.source_type == "driver_owned_customer" ? uid : std::string()},
                 };
@@ -182,8 +168,8 @@ std::string operator_review_address() {
 
 std::vector<Endpoint> endpoints() {
     return {
-        {"GET", "admin/commercial-partner-reservations", list_partner_reservations},
-        {"GET", "admin/commercial-partners", list_partner_applications},
+        {"GET", "admin/commercial-partner-reservations", list_partner_reservations, Tenant::none()},
+        {"GET", "admin/commercial-partners", list_partner_applications, Tenant::none()},
     };
 }
 

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-
+#include "api/testing/api_harness.hpp"
 #include "auth/accounts.hpp"
 #include "firestore/documents.hpp"
 #include "http/parse.hpp"
@@ -13,36 +12,17 @@ namespace lc::api::reports {
 namespace {
 
 using nlohmann::json;
-
-class RecordingExchange final : public http::Exchange {
-  public:
-    explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
-    const http::Request& request() const override { return request_; }
-    void respond(http::Response response) override { response_ = std::move(response); }
-    std::shared_ptr<http::Stream> start_stream(int, http::HeaderList) override { return nullptr; }
-    bool answered() const override { return response_.has_value(); }
-    std::optional<http::Response> response_;
-
-  private:
-    http::Request request_;
-};
-
-struct Answer {
-    int status = 0;
-    json body;
-};
+using test_support::Answer;
 
 constexpr std::int64_t in_range = 1'741'543'200;  // 2025-03-09 18:00 UTC
 
 // The operator endpoints over a real engine: the operator, an approved partner, a partner still
 // in review, a booker, and an ordinary company that must be refused.
-class OperatorEndpointsTest : public ::testing::Test {
+class OperatorEndpointsTest : public test_support::ApiHarness {
   protected:
+    OperatorEndpointsTest() : ApiHarness(endpoints()) {}
+
     void SetUp() override {
-        auto engine = firestore::Engine::open(database_, "tovra-local");
-        ASSERT_TRUE(engine);
-        engine_ = std::shared_ptr<firestore::Engine>(std::move(*engine));
-        services_.provide(engine_);
         const json trip = {
             {"day", in_range},
             {"reservationStatus", "st-confirmed"},
@@ -87,48 +67,16 @@ class OperatorEndpointsTest : public ::testing::Test {
               {"tlc", {{"number", "5512345"}}},
               {"requestedVehicle", {{"plate", "T1C"}}}}},
         };
-        std::vector<firestore::Write> writes;
-        for (auto& [path, fields] : documents)
-            writes.push_back(firestore::set_write(path, firestore::plain_to_fields(fields)));
-        ASSERT_TRUE(engine_->commit(std::move(writes), firestore::Caller::server_side()));
+        seed(documents);
     }
 
     Answer call(const std::string& path, const std::string& uid, const std::string& email) {
-        http::Request request;
-        request.method = "GET";
-        EXPECT_TRUE(http::split_target("/tovra-local/us-central1/api/" + path, request));
-        const auto now = auth::system_seconds();
-        const std::string token = key_.sign({{"iss", auth::issuer_for("tovra-local")},
-                                             {"aud", "tovra-local"},
-                                             {"sub", uid},
-                                             {"user_id", uid},
-                                             {"iat", now},
-                                             {"auth_time", now},
-                                             {"exp", now + 600},
-                                             {"email", email},
-                                             {"role", "company-admin"},
-                                             {"activeRole", "company-admin"}});
-        request.headers.emplace_back("Authorization", "Bearer " + token);
-        auto exchange = std::make_shared<RecordingExchange>(std::move(request));
-        api_.handle(exchange);
-        EXPECT_TRUE(exchange->response_) << path;
-        if (!exchange->response_) return {};
-        return {exchange->response_->status,
-                json::parse(exchange->response_->body, nullptr, false)};
+        return send(api_request("GET", path), uid, email);
     }
 
     const std::string range = "?from=" + std::to_string(in_range - 3600) +
                               "&to=" + std::to_string(in_range + 3600) +
                               "&includeReportDetails=true";
-    boost::asio::io_context io_;
-    http::Router router_{io_.get_executor()};
-    store::Database database_ = store::Database::open(":memory:").value();
-    auth::SigningKey key_ = auth::SigningKey::generate();
-    auth::TokenVerifier verifier_{key_.public_key(), "tovra-local"};
-    Logger log_;
-    Services services_{router_, database_, verifier_, key_, "tovra-local", "/nonexistent", log_};
-    std::shared_ptr<firestore::Engine> engine_;
-    Api api_{services_, endpoints()};
 };
 
 TEST_F(OperatorEndpointsTest, RefusesEveryoneButTheOperator) {

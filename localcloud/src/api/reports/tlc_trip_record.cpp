@@ -12,6 +12,8 @@
 #include <regex>
 #include <vector>
 
+#include "text.hpp"
+
 namespace lc::api::reports {
 
 namespace {
@@ -66,29 +68,8 @@ const json& read_path(const json& root, std::string_view path) {
     return *current;
 }
 
-std::string trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) {
-        return static_cast<char>(std::tolower(character));
-    });
-    return text;
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) {
-        return static_cast<char>(std::toupper(character));
-    });
-    return text;
-}
-
 std::string trimmed_text(const json& value) {
-    return value.is_string() ? trim(value.get_ref<const std::string&>()) : std::string();
+    return value.is_string() ? trimmed(value.get_ref<const std::string&>()) : std::string();
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -252,9 +233,9 @@ std::vector<std::string> status_values(const json& log) {
             value = &or_else(
                 {&member(*value, "id"), &member(*value, "status"), &member(*value, "value")});
         if (value->is_string())
-            values.push_back(lower(trim(value->get<std::string>())));
+            values.push_back(lower_ascii(trimmed(value->get<std::string>())));
         else if (value->is_number())
-            values.push_back(lower(number_text(value->get<double>())));
+            values.push_back(lower_ascii(number_text(value->get<double>())));
     }
     return values;
 }
@@ -329,7 +310,7 @@ std::optional<double> trip_duration_seconds(const json& value) {
         return number > 1000 ? number : number * 60;
     }
     if (!value.is_string()) return std::nullopt;
-    const std::string text = trim(value.get<std::string>());
+    const std::string text = trimmed(value.get<std::string>());
     static const std::regex seconds_text(R"(^[\d.]+[sS]$)");
     if (std::regex_match(text, seconds_text)) {
         char* end = nullptr;
@@ -407,7 +388,7 @@ std::optional<double> finite_coordinate(const json& value) {
         return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
     }
     if (value.is_string()) {
-        const std::string text = trim(value.get<std::string>());
+        const std::string text = trimmed(value.get<std::string>());
         if (text.empty()) return std::nullopt;
         char* end = nullptr;
         const double number = std::strtod(text.c_str(), &end);
@@ -510,7 +491,7 @@ std::string location_name_text(const json& reservation, Side side, const json& l
 }
 
 bool passes_airport_test(const std::string& name, bool rule_applies) {
-    const std::string up = upper(trim(name));
+    const std::string up = upper_ascii(trimmed(name));
     if (up.empty()) return false;
     if (up == "JFK" || up == "LGA" || up == "EWR") return true;
     for (const char* word : {"AIRPORT", "TERMINAL", "JOHN F KENNEDY", "LAGUARDIA", "NEWARK"})
@@ -519,7 +500,7 @@ bool passes_airport_test(const std::string& name, bool rule_applies) {
 }
 
 bool passes_intersection_test(const std::string& name) {
-    const std::string low = lower(trim(name));
+    const std::string low = lower_ascii(trimmed(name));
     for (const char* marker : {" and ", " @ ", " / ", " corner of ", "intersection"})
         if (contains(low, marker)) return true;
     return false;
@@ -551,7 +532,7 @@ TlcSide tlc_side(const json& reservation, Side side, const std::vector<TimedLog>
     }
     result.name = name;
     if (!name.empty() && result.type == "Airport") {
-        const std::string up = upper(trim(name));
+        const std::string up = upper_ascii(trimmed(name));
         if (up == "JFK" || up == "LGA" || up == "EWR")
             result.name = up;
         else if (contains(up, "JOHN F KENNEDY"))
@@ -582,7 +563,7 @@ json base_license_number(const json& holder) {
     const json* chosen = &licenses.front();
     for (const auto& license : licenses) {
         const json& name = member(license, "name");
-        if (name.is_string() && contains(lower(name.get<std::string>()), "tlc")) {
+        if (name.is_string() && contains(lower_ascii(name.get<std::string>()), "tlc")) {
             chosen = &license;
             break;
         }
@@ -635,15 +616,15 @@ std::string affiliated_base_number(const json& reservation) {
 // ---- Congestion ----
 
 bool is_congestion_tax(const json& item) {
-    const std::string id = lower(trimmed_text(member(item, "id")));
+    const std::string id = lower_ascii(trimmed_text(member(item, "id")));
     const json& raw_name =
         or_else({&member(item, "name"), &member(item, "label"), &member(item, "displayName")});
-    std::string name = raw_name.is_string() ? lower(raw_name.get<std::string>()) : std::string();
+    std::string name = raw_name.is_string() ? lower_ascii(raw_name.get<std::string>()) : std::string();
     constexpr std::string_view suffix = " (system default)";
     if (name.size() >= suffix.size() &&
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.erase(name.size() - suffix.size());
-    name = trim(name);
+    name = trimmed(name);
     const bool named = id == "system:nys-congestion-surcharge" ||
                        id == "system:mta-crz-surcharge" ||
                        name == "new york state congestion surcharge" ||
@@ -676,7 +657,7 @@ bool names_assigned(const json& status, const StatusNames& status_names) {
         return false;
     auto it = status_names.find(key);
     if (it == status_names.end()) return false;
-    const std::string name = lower(trim(it->second));
+    const std::string name = lower_ascii(trimmed(it->second));
     return name == "assigned" || name == "on hold";
 }
 
@@ -707,7 +688,7 @@ std::optional<std::int64_t> read_instant(const json& value) {
         return static_cast<std::int64_t>(number > 9'999'999'999.0 ? number : number * 1000);
     }
     if (value.is_string()) {
-        const std::string text = trim(value.get<std::string>());
+        const std::string text = trimmed(value.get<std::string>());
         if (text.empty()) return std::nullopt;
         if (is_digits(text))
             return text.size() > 18 ? std::nullopt : read_instant(json(std::stod(text)));

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
 #include <set>
 
 #include "api/reservations/plain_values.hpp"
 #include "api/reservations/tenant_data.hpp"
+#include "api/testing/api_harness.hpp"
 #include "auth/accounts.hpp"
 #include "firestore/documents.hpp"
 #include "http/parse.hpp"
@@ -16,39 +16,20 @@ namespace lc::api::reservations {
 namespace {
 
 using nlohmann::json;
+using test_support::Answer;
 
 json with(json base, const json& changes) {
     base.update(changes);
     return base;
 }
 
-class RecordingExchange final : public http::Exchange {
-  public:
-    explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
-    const http::Request& request() const override { return request_; }
-    void respond(http::Response response) override { response_ = std::move(response); }
-    std::shared_ptr<http::Stream> start_stream(int, http::HeaderList) override { return nullptr; }
-    bool answered() const override { return response_.has_value(); }
-    std::optional<http::Response> response_;
-
-  private:
-    http::Request request_;
-};
-
-struct Answer {
-    int status = 0;
-    json body;
-};
-
 // The reservation endpoints over a real document engine and SQLite store, called in process
 // with signed ID tokens of two companies.
-class ReservationApiTest : public ::testing::Test {
+class ReservationApiTest : public test_support::ApiHarness {
   protected:
+    ReservationApiTest() : ApiHarness(endpoints()) {}
+
     void SetUp() override {
-        auto engine = firestore::Engine::open(database_, "tovra-local");
-        ASSERT_TRUE(engine);
-        engine_ = std::shared_ptr<firestore::Engine>(std::move(*engine));
-        services_.provide(engine_);
         std::vector<std::pair<std::string, json>> documents = {
             {"statuses/st-confirmed", {{"name", "Confirmed"}, {"type", "reservation"}}},
             {"statuses/st-cancelled", {{"name", " cancelled "}, {"type", "reservation"}}},
@@ -61,39 +42,12 @@ class ReservationApiTest : public ::testing::Test {
              {{"name", "Tovra Demo Limousine"}, {"mailList", "dispatch@tovra.local"}}},
             {"users/UID2/company-profiles/q1", {{"name", "Other Cars"}}},
         };
-        std::vector<firestore::Write> writes;
-        for (auto& [path, fields] : documents)
-            writes.push_back(firestore::set_write(path, firestore::plain_to_fields(fields)));
-        ASSERT_TRUE(engine_->commit(std::move(writes), firestore::Caller::server_side()));
+        seed(documents);
     }
 
     Answer call(const std::string& method, const std::string& path, const std::string& uid,
                 const json& body = nullptr) {
-        http::Request request;
-        request.method = method;
-        EXPECT_TRUE(http::split_target("/tovra-local/us-central1/api/" + path, request));
-        request.headers.emplace_back("Authorization", "Bearer " + token(uid));
-        if (!body.is_null()) request.body = body.dump();
-        auto exchange = std::make_shared<RecordingExchange>(std::move(request));
-        api_.handle(exchange);
-        EXPECT_TRUE(exchange->response_) << method << " " << path;
-        if (!exchange->response_) return {};
-        return {exchange->response_->status,
-                json::parse(exchange->response_->body, nullptr, false)};
-    }
-
-    std::string token(const std::string& uid) {
-        const auto now = auth::system_seconds();
-        return key_.sign({{"iss", auth::issuer_for("tovra-local")},
-                          {"aud", "tovra-local"},
-                          {"sub", uid},
-                          {"user_id", uid},
-                          {"iat", now},
-                          {"auth_time", now},
-                          {"exp", now + 600},
-                          {"email", "admin@" + uid + ".example"},
-                          {"role", "company-admin"},
-                          {"activeRole", "company-admin"}});
+        return send(api_request(method, path, body), uid);
     }
 
     static json trip(double price = 100) {
@@ -139,16 +93,6 @@ class ReservationApiTest : public ::testing::Test {
             out.insert(collection + "/" + document["id"].get<std::string>());
         return out;
     }
-
-    boost::asio::io_context io_;
-    http::Router router_{io_.get_executor()};
-    store::Database database_ = store::Database::open(":memory:").value();
-    auth::SigningKey key_ = auth::SigningKey::generate();
-    auth::TokenVerifier verifier_{key_.public_key(), "tovra-local"};
-    Logger log_;
-    Services services_{router_, database_, verifier_, key_, "tovra-local", "/nonexistent", log_};
-    std::shared_ptr<firestore::Engine> engine_;
-    Api api_{services_, endpoints()};
 };
 
 TEST_F(ReservationApiTest, CreateNumbersEachCompanyInTurnAndCreatesASentClientWithItsPassengers) {

@@ -4,57 +4,10 @@
 
 #include <map>
 
+#include "api/reservations/list_test_records.hpp"
+
 namespace lc::api::reservations {
 namespace {
-
-ListQuery query_of(std::map<std::string, std::string> parameters) {
-    auto parsed = parse_list_query([&](std::string_view name) -> std::optional<std::string> {
-        auto it = parameters.find(std::string(name));
-        if (it == parameters.end() || it->second.empty()) return std::nullopt;
-        return it->second;
-    });
-    EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
-    return parsed.value_or(ListQuery{});
-}
-
-std::vector<nlohmann::json> fixture() {
-    return {
-        {{"id", "a"},
-         {"readableId", 1001},
-         {"day", 1000},
-         {"reservationStatus", "confirmed"},
-         {"paymentStatus", "paid"},
-         {"companyProfileId", "p1"},
-         {"generatedPrice", 90},
-         {"passengers",
-          {{{"firstName", "Olivia"}, {"lastName", "Bennett"}, {"phone", "+1 212 555 0101"}}}},
-         {"pu", {{"formatted_address", "JFK Terminal 4, Queens"}}},
-         {"do", {{"formatted_address", "768 5th Ave"}}}},
-        {{"id", "b"},
-         {"readableId", 1002},
-         {"day", 2000},
-         {"reservationStatus", "cancelled"},
-         {"paymentStatus", "unpaid"},
-         {"companyProfile", {{"id", "p2"}}},
-         {"generatedPrice", 300},
-         {"client", {{"name", "Hale Partners"}, {"email", "office@hale.example"}}},
-         {"pu", {{"description", "Grand Central"}}},
-         {"waypoints", {{{"formatted_address", "Lincoln Center"}}}},
-         {"do", "Hoboken"}},
-        {{"id", "c"},
-         {"readableId", "1003"},
-         {"day", 3000},
-         {"reservationStatus", "confirmed"},
-         {"paymentStatus", {{"id", "paid"}, {"name", "Paid"}}},
-         {"companyProfileId", "p1"},
-         {"autoRate", false},
-         {"manualRatesPack", {{"roundedPrice", 150}}},
-         {"passenger", {{"name", "Priya Raman"}, {"email", "priya@example.com"}}}},
-        {{"id", "d"},
-         {"readableId", 1004},
-         {"reservationStatus", "confirmed"}},  // no pickup time yet
-    };
-}
 
 std::vector<std::string> ids_of(const ListPage& page) {
     std::vector<std::string> ids;
@@ -91,7 +44,7 @@ TEST(ReservationListFilter, EachMemberNarrowsTheListAsTheWorkspaceAsks) {
              {{{"fromDate", "2000.9"}}, {"b", "c"}},
              {{{"toDate", "999"}}, {}},
          }) {
-        EXPECT_EQ(ids_of(list_page(query_of(parameters), fixture())), expected)
+        EXPECT_EQ(ids_of(list_page(query_of(parameters), list_records())), expected)
             << nlohmann::json(parameters).dump();
     }
 }
@@ -112,7 +65,7 @@ TEST(ReservationListFilter, SortsEachWayAndLeavesUnsortableRecordsLast) {
               {"b", "c", "a", "d"}},  // the list's price, manual pricing included
              {"createdAt", "asc", {"a", "b", "c", "d"}},  // none has one: reservation number order
          }) {
-        EXPECT_EQ(ids_of(list_page(query_of({{"sort", sort}, {"sortOrder", order}}), fixture())),
+        EXPECT_EQ(ids_of(list_page(query_of({{"sort", sort}, {"sortOrder", order}}), list_records())),
                   expected)
             << sort << " " << order;
     }
@@ -121,10 +74,10 @@ TEST(ReservationListFilter, SortsEachWayAndLeavesUnsortableRecordsLast) {
 TEST(ReservationListFilter, PagesCountEveryMatchNotJustThePage) {
     auto second =
         list_page(query_of({{"page", "2"}, {"pageSize", "2"}, {"reservationStatus", "confirmed"}}),
-                  fixture());
+                  list_records());
     EXPECT_EQ(second.total, 3);
     EXPECT_EQ(ids_of(second), (std::vector<std::string>{"d"}));
-    auto beyond = list_page(query_of({{"page", "9"}, {"pageSize", "2"}}), fixture());
+    auto beyond = list_page(query_of({{"page", "9"}, {"pageSize", "2"}}), list_records());
     EXPECT_EQ(beyond.total, 4);
     EXPECT_TRUE(beyond.results.empty());
 }

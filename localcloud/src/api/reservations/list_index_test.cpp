@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "api/reservations/list_test_records.hpp"
 #include "api/reservations/tenant_data.hpp"
 
 namespace lc::api::reservations {
@@ -11,61 +12,18 @@ namespace {
 
 using nlohmann::json;
 
-ListQuery query_of(const std::map<std::string, std::string>& parameters) {
-    auto parsed = parse_list_query([&](std::string_view name) -> std::optional<std::string> {
-        auto it = parameters.find(std::string(name));
-        if (it == parameters.end() || it->second.empty()) return std::nullopt;
-        return it->second;
-    });
-    EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
-    return parsed.value_or(ListQuery{});
-}
-
+// The list's records, with pickup times that tie or are text and a readable number used twice.
 std::vector<json> records() {
-    return {
-        {{"id", "a"},
-         {"readableId", 1001},
-         {"day", 1000},
-         {"reservationStatus", "confirmed"},
-         {"paymentStatus", "paid"},
-         {"companyProfileId", "p1"},
-         {"generatedPrice", 90},
-         {"passengers",
-          {{{"firstName", "Olivia"}, {"lastName", "Bennett"}, {"phone", "+1 212 555 0101"}}}},
-         {"pu", {{"formatted_address", "JFK Terminal 4, Queens"}}},
-         {"do", {{"formatted_address", "768 5th Ave"}}}},
-        {{"id", "b"},
-         {"readableId", 1002},
-         {"day", 2000},
-         {"reservationStatus", "cancelled"},
-         {"paymentStatus", "unpaid"},
-         {"companyProfile", {{"id", "p2"}}},
-         {"generatedPrice", 300},
-         {"client", {{"name", "Hale Partners"}, {"email", "office@hale.example"}}},
-         {"pu", {{"description", "Grand Central"}}},
-         {"waypoints", {{{"formatted_address", "Lincoln Center"}}}},
-         {"do", "Hoboken"}},
-        {{"id", "c"},
-         {"readableId", "1003"},
-         {"day", 2000.5},
-         {"reservationStatus", "confirmed"},
-         {"paymentStatus", {{"id", "paid"}, {"name", "Paid"}}},
-         {"companyProfileId", "p1"},
-         {"autoRate", false},
-         {"manualRatesPack", {{"roundedPrice", 150}}},
-         {"passenger", {{"name", "Priya Raman"}, {"email", "priya@example.com"}}}},
-        {{"id", "d"}, {"readableId", 1004}, {"reservationStatus", "confirmed"}},
-        {{"id", "e"},
-         {"day", 2000},
-         {"reservationStatus", "confirmed"},
-         {"createdAt", 5},
-         {"passenger", {{"name", "Al Bo"}}}},
-        {{"id", "f"},
-         {"readableId", 1001},
-         {"day", "1500"},
-         {"createdAt", 7},
-         {"generatedPrice", 90}},
-    };
+    auto all = list_records();
+    all[2]["day"] = 2000.5;
+    all.push_back({{"id", "e"},
+                   {"day", 2000},
+                   {"reservationStatus", "confirmed"},
+                   {"createdAt", 5},
+                   {"passenger", {{"name", "Al Bo"}}}});
+    all.push_back(
+        {{"id", "f"}, {"readableId", 1001}, {"day", "1500"}, {"createdAt", 7}, {"generatedPrice", 90}});
+    return all;
 }
 
 // The index's answer must be the one the list's own filtering and sorting give.

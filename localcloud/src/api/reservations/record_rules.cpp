@@ -78,32 +78,6 @@ bool unsuccessful(const nlohmann::json& entry) {
 
 }  // namespace
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string trimmed(std::string_view text) {
-    const auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
-bool same_name(std::string_view left, std::string_view right) {
-    return lower_ascii(trimmed(left)) == lower_ascii(trimmed(right));
-}
-
-std::string text_member(const nlohmann::json& object, std::string_view name) {
-    const auto* value = member(object, name);
-    return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
 std::int64_t net_paid_cents(const nlohmann::json& transactions) {
     if (!transactions.is_array()) return 0;
     struct Counted {

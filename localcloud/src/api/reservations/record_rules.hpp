@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "text.hpp"
+
 namespace lc::api::reservations {
 
-std::string lower_ascii(std::string_view text);
-std::string trimmed(std::string_view text);
-// Names compared after trimming, without regard to case.
-bool same_name(std::string_view left, std::string_view right);
+using lc::lower_ascii;
+using lc::same_name;
+using lc::text_member;
+using lc::trimmed;
 
 // Net paid in whole cents: collected entries minus refunds, skipping deleted, voided and
 // unsuccessful entries; a refund listed on its charge and as its own entry counts once.
@@ -26,8 +28,6 @@ std::optional<std::string> payment_label(const nlohmann::json& reservation);
 // The price the reservations list shows ("Total"); nullopt when none converts to a number.
 std::optional<double> list_price(const nlohmann::json& reservation);
 
-// The member's text, or "" when it is absent or not text.
-std::string text_member(const nlohmann::json& object, std::string_view member);
 // The first text a place (or a plain text) offers: formatted address, description, name.
 std::string place_text(const nlohmann::json& place);
 // "#1042" style number as text ("" when none).

@@ -1,7 +1,6 @@
 #include "api/reservations/tenant_data.hpp"
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include <chrono>
 
@@ -23,15 +22,6 @@ nlohmann::json with_id(const firestore::Document& document) {
 }
 
 }  // namespace
-
-std::string new_document_id() {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    if (sodium_init() < 0) std::abort();  // libsodium cannot run at all; nothing sensible to do
-    std::string id(20, 'x');
-    for (auto& c : id) c = alphabet[randombytes_uniform(62)];
-    return id;
-}
 
 std::int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(

@@ -11,12 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "auth/random_text.hpp"
 #include "firestore/documents.hpp"
 
 namespace lc::api::reservations {
 
-// A random 20-character document id of letters and digits, like generated ids.
-std::string new_document_id();
 std::int64_t now_seconds();
 
 std::string reservation_path(std::string_view uid, std::string_view id);

@@ -73,8 +73,6 @@ void write_passengers(std::vector<firestore::Write>& writes, const std::string& 
 }
 
 Reply create_client(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
     if (auto admin = required_string(context.body, "adminUid"); !admin)
         return tl::unexpected(admin.error());
     auto client = client_member(context.body);
@@ -98,8 +96,6 @@ Reply create_client(Context& context) {
 }
 
 Reply update_client(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
     if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
     auto id = document_id_member(context.body, "clientId");
     if (!id) return tl::unexpected(id.error());

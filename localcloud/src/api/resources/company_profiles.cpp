@@ -111,8 +111,6 @@ tl::expected<std::vector<nlohmann::json>, ApiError> areas_member(const nlohmann:
 }
 
 Reply create_profile(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
     if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
     auto profile = profile_member(context.body);
     if (!profile) return tl::unexpected(profile.error());
@@ -139,8 +137,6 @@ Reply create_profile(Context& context) {
 }
 
 Reply update_profile(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
     if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
     auto id = document_id_member(context.body, "companyProfileId");
     if (!id) return tl::unexpected(id.error());

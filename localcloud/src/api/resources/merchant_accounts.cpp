@@ -96,8 +96,6 @@ firestore::Write account_write(const std::string& path, const nlohmann::json& ac
 }
 
 Reply create_account(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
     if (auto user = required_string(context.body, "user"); !user)
         return tl::unexpected(user.error());
     auto account = account_member(context.body);
@@ -123,8 +121,6 @@ Reply create_account(Context& context) {
 }
 
 Reply update_account(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
     if (auto user = required_string(context.body, "user"); !user)
         return tl::unexpected(user.error());
     const std::string& id = context.param("id");

@@ -7,9 +7,7 @@ namespace {
 // The workspace calls this after saving or deleting a company profile or a vehicle so that
 // copies propagated elsewhere can be refreshed. The local cloud keeps no such copies: every
 // reader goes to the company's own documents, so acknowledging is all there is to do.
-Reply flush_update(Context& context) {
-    if (auto tenant = check_tenant(context, {}, {"uid"}); !tenant)
-        return tl::unexpected(tenant.error());
+Reply flush_update(Context&) {
     return ok(nlohmann::json::object());
 }
 
@@ -23,7 +21,7 @@ std::vector<Endpoint> endpoints() {
         all.insert(all.end(), std::make_move_iterator(more.begin()),
                    std::make_move_iterator(more.end()));
     }
-    all.push_back({"PATCH", "users/{uid}/flush-update", flush_update});
+    all.push_back({"PATCH", "users/{uid}/flush-update", flush_update, Tenant::path_only("uid")});
     return all;
 }
 

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-
 #include "api/resources/tenant_documents.hpp"
 #include "api/routes.hpp"
+#include "api/testing/api_harness.hpp"
 #include "firestore/documents.hpp"
 #include "http/parse.hpp"
 #include "services.hpp"
@@ -14,65 +13,18 @@ namespace lc::api::resources {
 namespace {
 
 using nlohmann::json;
-
-class RecordingExchange final : public http::Exchange {
-  public:
-    explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
-    const http::Request& request() const override { return request_; }
-    void respond(http::Response response) override {
-        EXPECT_FALSE(response_) << "answered twice";
-        response_ = std::move(response);
-    }
-    std::shared_ptr<http::Stream> start_stream(int, http::HeaderList) override {
-        ADD_FAILURE() << "unexpected stream";
-        return nullptr;
-    }
-    bool answered() const override { return response_.has_value(); }
-    std::optional<http::Response> response_;
-
-  private:
-    http::Request request_;
-};
-
-struct Answer {
-    int status = 0;
-    json body;
-};
+using test_support::Answer;
 
 // Two companies, ACME and OTHER, on one real engine over SQLite; requests go through the
 // company API's full table exactly as the server routes them.
-class ResourcesApiTest : public ::testing::Test {
+class ResourcesApiTest : public test_support::ApiHarness {
   protected:
-    ResourcesApiTest() {
-        services_.provide(std::shared_ptr<firestore::Engine>(
-            firestore::Engine::open(database_, "tovra-local").value()));
-        engine_ = services_.find<firestore::Engine>();
-    }
+    ResourcesApiTest() : ApiHarness(all_endpoints()) {}
 
     Answer call(const std::string& method, const std::string& path,
                 const json& body = json::object(), const std::string& uid = "ACME",
                 const std::string& email = "owner@acme.test") {
-        http::Request request;
-        request.method = method;
-        EXPECT_TRUE(http::split_target("/tovra-local/us-central1/api/" + path, request));
-        const auto now = auth::system_seconds();
-        const json claims = {{"iss", auth::issuer_for("tovra-local")},
-                             {"aud", "tovra-local"},
-                             {"sub", uid},
-                             {"user_id", uid},
-                             {"iat", now},
-                             {"auth_time", now},
-                             {"exp", now + 600},
-                             {"email", email},
-                             {"role", "company-admin"},
-                             {"activeRole", "company-admin"}};
-        request.headers.emplace_back("Authorization", "Bearer " + key_.sign(claims));
-        if (method != "GET") request.body = body.dump();
-        auto exchange = std::make_shared<RecordingExchange>(std::move(request));
-        api_.handle(exchange);
-        if (!exchange->response_) return {};
-        return {exchange->response_->status,
-                json::parse(exchange->response_->body, nullptr, false)};
+        return send(api_request(method, path, method == "GET" ? json(nullptr) : body), uid, email);
     }
 
     void put(const std::string& path, const json& plain) {
@@ -98,16 +50,6 @@ class ResourcesApiTest : public ::testing::Test {
         for (const auto& document : engine_->list(collection)) all += document.fields.dump();
         return all;
     }
-
-    boost::asio::io_context io_;
-    http::Router router_{io_.get_executor()};
-    store::Database database_ = store::Database::open(":memory:").value();
-    auth::SigningKey key_ = auth::SigningKey::generate();
-    auth::TokenVerifier verifier_{key_.public_key(), "tovra-local"};
-    Logger log_;
-    Services services_{router_, database_, verifier_, key_, "tovra-local", "/nonexistent", log_};
-    firestore::Engine* engine_ = nullptr;
-    Api api_{services_, all_endpoints()};
 };
 
 TEST_F(ResourcesApiTest, DriversAndDispatchersAreTheLinkedUsersOfThatRoleWithTheirAccountProfiles) {

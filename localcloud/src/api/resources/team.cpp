@@ -8,36 +8,23 @@
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "text.hpp"
 
 namespace lc::api::resources {
 
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) {
-        return static_cast<char>(std::tolower(character));
-    });
-    return text;
-}
-
-std::string text_member(const nlohmann::json& object, const char* member) {
-    auto it = object.find(member);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // The members of the account's own profile that the workspace shows for a team member.
 constexpr const char* profile_members[] = {"fleet", "areas",     "phones",  "phone",
                                            "code",  "firstName", "lastName"};
 
 Reply list_team(Context& context, std::string_view role) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
-        return tl::unexpected(tenant.error());
-    if (auto asked = context.query("roleToGet"); asked && lower(*asked) != role) {
+    if (auto asked = context.query("roleToGet"); asked && lower_ascii(*asked) != role) {
         return tl::unexpected(bad_request(
             fmt::format("\"roleToGet\" must be \"{}\" here, not \"{}\"", role, *asked)));
     }
     if (auto owner_email = context.query("ownerEmail");
-        owner_email && lower(*owner_email) != lower(context.principal.email)) {
+        owner_email && lower_ascii(*owner_email) != lower_ascii(context.principal.email)) {
         return tl::unexpected(
             forbidden("\"ownerEmail\" names another account than the one signed in"));
     }
@@ -48,7 +35,7 @@ Reply list_team(Context& context, std::string_view role) {
     for (const auto& document :
          (*engine)->list(tenant_collection(context.principal.uid, "linked-users"))) {
         nlohmann::json user = plain_of_fields(document.fields);
-        if (lower(text_member(user, "role")) != role) continue;
+        if (lower_ascii(text_member(user, "role")) != role) continue;
         const std::string document_id(firestore::document_id_of(document.path));
         if (!user.contains("id")) user["id"] = document_id;
         if (!user.contains("uid")) user["uid"] = document_id;
@@ -69,8 +56,8 @@ Reply list_team(Context& context, std::string_view role) {
     }
     std::stable_sort(users.begin(), users.end(),
                      [](const nlohmann::json& left, const nlohmann::json& right) {
-                         return lower(text_member(left, "displayName")) <
-                                lower(text_member(right, "displayName"));
+                         return lower_ascii(text_member(left, "displayName")) <
+                                lower_ascii(text_member(right, "displayName"));
                      });
     return ok({{"users", std::move(users)}});
 }

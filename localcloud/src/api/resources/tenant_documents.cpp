@@ -1,7 +1,6 @@
 #include "api/resources/tenant_documents.hpp"
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include "services.hpp"
 
@@ -33,14 +32,6 @@ tl::expected<void, ApiError> commit(firestore::Engine& engine, std::vector<fires
         status = 409;
     }
     return tl::unexpected(ApiError{status, fmt::format("Unable to {}: {}", what, error.message)});
-}
-
-std::string new_document_id() {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string id(20, 'x');
-    for (char& character : id) character = alphabet[randombytes_uniform(sizeof alphabet - 1)];
-    return id;
 }
 
 bool is_document_id(std::string_view id) {

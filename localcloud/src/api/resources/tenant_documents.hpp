@@ -10,6 +10,7 @@
 #include <tl/expected.hpp>
 #include <vector>
 
+#include "auth/random_text.hpp"
 #include "api/framework.hpp"
 #include "firestore/documents.hpp"
 
@@ -22,9 +23,6 @@ tl::expected<firestore::Engine*, ApiError> engine_of(Context& context);
 // client: ..."). Firestore's refusals (a nested list, a document too large) answer 400.
 tl::expected<void, ApiError> commit(firestore::Engine& engine, std::vector<firestore::Write> writes,
                                     std::string_view what);
-
-// A fresh document id shaped like Firestore's generated ones (20 letters and digits).
-std::string new_document_id();
 
 // A document id sent by the workspace: non-empty text that names one document (no "/", not
 // "." or "..", no reserved __name__ form).

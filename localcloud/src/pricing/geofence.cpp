@@ -1,0 +1,78 @@
+#include "pricing/geofence.hpp"
+
+#include <cmath>
+#include <vector>
+
+namespace lc::pricing {
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<double> finite(const json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double number = value.get<double>();
+    return std::isfinite(number) ? std::optional(number) : std::nullopt;
+}
+
+std::vector<Point> ring_of(const json& points) {
+    std::vector<Point> ring;
+    if (!points.is_array()) return ring;
+    for (const auto& entry : points) {
+        if (auto point = point_of(entry)) ring.push_back(*point);
+    }
+    return ring;
+}
+
+// Even-odd rule over one ring; the ring need not repeat its first point.
+bool ring_contains(const std::vector<Point>& ring, Point point) {
+    if (ring.size() < 3) return false;
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const Point& a = ring[i];
+        const Point& b = ring[j];
+        if ((a.lat > point.lat) != (b.lat > point.lat) &&
+            point.lng < (b.lng - a.lng) * (point.lat - a.lat) / (b.lat - a.lat) + a.lng) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+// Every ring a geofence record holds, wherever it keeps them.
+std::vector<std::vector<Point>> rings_of(const json& geofence) {
+    std::vector<std::vector<Point>> rings;
+    if (const auto path = geofence.find("path"); path != geofence.end() && path->is_array()) {
+        if (!path->empty() && path->front().is_array()) {
+            for (const auto& ring : *path) rings.push_back(ring_of(ring));
+        } else {
+            rings.push_back(ring_of(*path));
+        }
+    }
+    if (const auto paths = geofence.find("paths"); paths != geofence.end() && paths->is_array()) {
+        for (const auto& entry : *paths) {
+            if (entry.is_object()) rings.push_back(ring_of(entry.value("points", json())));
+        }
+    }
+    return rings;
+}
+
+}  // namespace
+
+std::optional<Point> point_of(const json& value) {
+    if (!value.is_object()) return std::nullopt;
+    auto lat = finite(value.value("lat", value.value("latitude", json())));
+    auto lng = finite(value.value("lng", value.value("longitude", json())));
+    if (!lat || !lng) return std::nullopt;
+    return Point{*lat, *lng};
+}
+
+bool geofence_contains(const json& geofence, Point point) {
+    if (!geofence.is_object()) return false;
+    for (const auto& ring : rings_of(geofence)) {
+        if (ring_contains(ring, point)) return true;
+    }
+    return false;
+}
+
+}  // namespace lc::pricing

@@ -1,0 +1,21 @@
+#pragma once
+// Whether a point lies inside a company geofence. A geofence record keeps its area in `path`
+// (one ring of {lat, lng}, or a list of rings) and `paths` ([{points: ring}]); a point inside
+// any ring is inside the geofence, so islands and separate parts all count.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace lc::pricing {
+
+struct Point {
+    double lat = 0;
+    double lng = 0;
+};
+
+// {lat, lng} (or {latitude, longitude}) with finite numbers; nullopt otherwise.
+std::optional<Point> point_of(const nlohmann::json& value);
+
+bool geofence_contains(const nlohmann::json& geofence, Point point);
+
+}  // namespace lc::pricing
