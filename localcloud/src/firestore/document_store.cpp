@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "firestore/index_key.hpp"
 
@@ -164,7 +165,7 @@ std::vector<std::string> keys_of_list(const Value& list) {
     std::vector<std::string> keys;
     const auto outer = list.find("arrayValue");
     if (outer == list.end() || !outer->contains("values")) return keys;
-    for (const auto& element : (*outer)["values"]) keys.push_back(encode_value(element));
+    for (const auto& element : (*outer)["values"]) keys.push_back(index_key(element));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
@@ -177,6 +178,7 @@ struct Plan {
     bool empty = false;      // a member that matches nothing
     bool keyed = false;      // rows carry the ordering key in column 1
     bool sort_ties = false;  // rows with equal keys need the remaining orders applied
+    bool sort_all = false;   // rows come in name order; the matches are sorted afterwards
     std::string sql;
     std::vector<Parameter> parameters;
 };
@@ -207,18 +209,22 @@ Plan plan_query(const Query& query) {
     if (query.where) collect_conjuncts(*query.where, conjuncts);
     static const OrderBy by_name{FieldPath{{"__name__"}}, false};
     const OrderBy& first_order = query.order_by.empty() ? by_name : query.order_by.front();
+    // An ordering on a field without entries (a nested path) reads its candidates in name
+    // order and sorts the matches.
     const bool by_field = !first_order.field.is_document_name();
+    plan.sort_all = by_field && !is_indexed_field(first_order.field);
+    const bool by_indexed_field = by_field && !plan.sort_all;
     const std::string order_field = by_field ? encode_field(first_order.field) : std::string();
 
     std::vector<IndexedMember> members;
     KeyRange range;
     for (const Filter* filter : conjuncts) {
-        if (filter->field.segments.empty() || filter->field.is_document_name()) continue;
+        if (!is_indexed_field(filter->field)) continue;  // checked on the candidates
         const std::string field = encode_field(filter->field);
-        const bool on_order_field = by_field && field == order_field;
+        const bool on_order_field = by_indexed_field && field == order_field;
         switch (filter->op) {
             case FilterOp::Equal:
-                members.push_back({field, EntryKind::Value, {encode_value(filter->value)}});
+                members.push_back({field, EntryKind::Value, {index_key(filter->value)}});
                 break;
             case FilterOp::IsNull:
                 members.push_back({field, EntryKind::Value, {encode_value(null_value())}});
@@ -228,7 +234,7 @@ Plan plan_query(const Query& query) {
                     {field, EntryKind::Value, {encode_value(Value{{"doubleValue", "NaN"}})}});
                 break;
             case FilterOp::ArrayContains:
-                members.push_back({field, EntryKind::Element, {encode_value(filter->value)}});
+                members.push_back({field, EntryKind::Element, {index_key(filter->value)}});
                 break;
             case FilterOp::In:
                 members.push_back({field, EntryKind::Value, keys_of_list(filter->value)});
@@ -240,15 +246,17 @@ Plan plan_query(const Query& query) {
             case FilterOp::LessThanOrEqual:
                 if (on_order_field) {
                     range.raise_low(type_start(filter->value), true);
-                    range.lower_high(encode_value(filter->value),
-                                     filter->op == FilterOp::LessThanOrEqual);
+                    const std::string key = index_key(filter->value);
+                    range.lower_high(key, filter->op == FilterOp::LessThanOrEqual ||
+                                              is_type_only_key(key));
                 }
                 break;
             case FilterOp::GreaterThan:
             case FilterOp::GreaterThanOrEqual:
                 if (on_order_field) {
-                    range.raise_low(encode_value(filter->value),
-                                    filter->op == FilterOp::GreaterThanOrEqual);
+                    const std::string key = index_key(filter->value);
+                    range.raise_low(key, filter->op == FilterOp::GreaterThanOrEqual ||
+                                             is_type_only_key(key));
                     range.lower_high(type_end(filter->value), false);
                 }
                 break;
@@ -261,22 +269,22 @@ Plan plan_query(const Query& query) {
             plan.empty = true;
             return plan;
         }
-        if (by_field && member.field == order_field && member.kind == EntryKind::Value) {
+        if (by_indexed_field && member.field == order_field && member.kind == EntryKind::Value) {
             range.raise_low(member.keys.front(), true);
             range.lower_high(member.keys.back(), true);
         }
     }
 
-    if (by_field) {
+    if (by_indexed_field) {
         // Cursors narrow the range on the first ordered field; ties are settled by the check.
         const bool descending = first_order.descending;
         if (query.start_at && !query.start_at->values.empty()) {
-            auto key = encode_value(query.start_at->values.front());
+            auto key = index_key(query.start_at->values.front());
             descending ? range.lower_high(std::move(key), true)
                        : range.raise_low(std::move(key), true);
         }
         if (query.end_at && !query.end_at->values.empty()) {
-            auto key = encode_value(query.end_at->values.front());
+            auto key = index_key(query.end_at->values.front());
             descending ? range.raise_low(std::move(key), true)
                        : range.lower_high(std::move(key), true);
         }
@@ -305,7 +313,7 @@ Plan plan_query(const Query& query) {
         return plan;
     }
 
-    const char* direction = first_order.descending ? "DESC" : "ASC";
+    const char* direction = first_order.descending && !plan.sort_all ? "DESC" : "ASC";
     if (members.empty()) {
         // No index narrows the query: the collection in id order.
         plan.sql = fmt::format(
@@ -339,6 +347,20 @@ struct ResetOnExit {
     store::Statement& statement;
     ~ResetOnExit() { statement.reset(); }
 };
+
+// `rows`: SELECT substr(path, ?) FROM firestore_documents WHERE path >= ? AND path < ?. Every
+// numeric id starts with "__id", so this reads one short range of the primary key.
+bool has_numeric_ids(store::Statement& rows, const std::string& collection) {
+    ResetOnExit reset{rows};
+    rows.reset();
+    rows.bind_all(static_cast<std::int64_t>(collection.size()) + 2, collection + "/__id",
+                  collection + "/__ie");
+    while (rows.step().value_or(false)) {
+        const std::string rest = rows.column_text(0);
+        if (rest.find('/') == std::string::npos && numeric_document_id(rest)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -381,6 +403,8 @@ tl::expected<void, Error> DocumentStore::migrate(std::int64_t from_format) {
         return tl::unexpected(storage_error("create its tables", created.error()));
     }
     if (from_format >= 1) {
+        // Format 1 had no index; format 2 held entries for every nested field. Either way the
+        // index is written afresh from the documents.
         if (auto cleared = database_->exec("DELETE FROM firestore_index"); !cleared) {
             return tl::unexpected(storage_error("upgrade its indexes", cleared.error()));
         }
@@ -496,64 +520,117 @@ std::vector<DocumentRef> DocumentStore::list(std::string_view collection_path) c
     return run(query, DatabaseId{});
 }
 
+std::vector<DocumentRef> DocumentStore::run_group(const Query& query,
+                                                  const DatabaseId& database) const {
+    // The collections it covers, found by stepping from one distinct collection path to the
+    // next (an index seek each) among those under the parent.
+    std::vector<std::string> collections;
+    {
+        auto next = statement(
+            "SELECT collection FROM firestore_documents WHERE collection > ? ORDER BY collection "
+            "LIMIT 1");
+        if (!next) return {};
+        const std::string under = query.parent.empty() ? std::string() : query.parent + "/";
+        std::string after = under;
+        while (true) {
+            store::Statement& row = **next;
+            ResetOnExit reset{row};
+            row.reset();
+            row.bind_all(after);
+            auto found = row.step();
+            if (!found || !*found) break;
+            after = row.column_text(0);
+            if (!after.starts_with(under)) break;
+            if (query.covers(after)) collections.push_back(after);
+        }
+    }
+    // Each collection as a plain query for its first offset + limit results; the union in
+    // query order.
+    std::vector<DocumentRef> matches;
+    for (const auto& collection : collections) {
+        Query single = query;
+        single.all_descendants = false;
+        const auto slash = collection.rfind('/');
+        single.parent = slash == std::string::npos ? std::string() : collection.substr(0, slash);
+        single.offset = 0;
+        if (query.limit) single.limit = query.offset + *query.limit;
+        for (auto& document : run(single, database)) matches.push_back(std::move(document));
+    }
+    std::stable_sort(matches.begin(), matches.end(), [&](const DocumentRef& a, const DocumentRef& b) {
+        return document_less(query, *a, *b);
+    });
+    const auto begin =
+        std::min<std::size_t>(matches.size(), static_cast<std::size_t>(query.offset));
+    auto end = matches.size();
+    if (query.limit) end = std::min<std::size_t>(end, begin + static_cast<std::size_t>(*query.limit));
+    return {std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(begin)),
+            std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(end))};
+}
+
 std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId& database) const {
     if (query.limit && *query.limit == 0) return {};
-    const Plan plan = plan_query(query);
+    if (query.all_descendants) return run_group(query, database);
+    Plan plan = plan_query(query);
     if (plan.empty) return {};
+    // SQLite gives ids in byte order, where numeric ids ("__id7__") sit among the others;
+    // Firestore puts them first, by number. Collections holding any (rare) are put in order here.
+    auto numeric_ids = statement(
+        "SELECT substr(path, ?) FROM firestore_documents WHERE path >= ? AND path < ?");
+    if (numeric_ids && has_numeric_ids(**numeric_ids, query.collection_path())) {
+        if (plan.keyed) {
+            plan.sort_ties = true;
+        } else {
+            plan.sort_all = true;
+        }
+    }
     auto prepared = statement(plan.sql, Statements::Planned);
     if (!prepared) return {};
     store::Statement& rows = **prepared;
     ResetOnExit reset{rows};
     rows.reset();
-    bind(rows, plan.parameters);
+    bind(rows, std::as_const(plan.parameters));
 
     const std::string prefix = query.collection_path() + "/";
     const std::size_t wanted = query.limit ? static_cast<std::size_t>(query.offset + *query.limit)
                                            : std::numeric_limits<std::size_t>::max();
     std::vector<DocumentRef> matches;
-    // Candidates whose first ordered value is equal, still to be put in the remaining orders.
+    // Candidates whose first ordered key is equal, still to be put in query order: when the plan
+    // says so, or when the key stands for every map or array (see index_key).
     std::vector<DocumentRef> ties;
     std::string tie_key;
-    const auto tie_less = [&](const DocumentRef& a, const DocumentRef& b) {
-        for (std::size_t i = 1; i < query.order_by.size(); ++i) {
-            const auto& order = query.order_by[i];
-            std::strong_ordering c = std::strong_ordering::equal;
-            if (order.field.is_document_name()) {
-                c = a->path.compare(b->path) <=> 0;
-            } else {
-                c = compare_values(*find_field(a->fields, order.field),
-                                   *find_field(b->fields, order.field));
-            }
-            if (c != 0) return order.descending ? c > 0 : c < 0;
-        }
-        return false;
+    const auto in_order = [&](const DocumentRef& a, const DocumentRef& b) {
+        return document_less(query, *a, *b);
     };
     const auto settle_ties = [&] {
-        if (plan.sort_ties) std::stable_sort(ties.begin(), ties.end(), tie_less);
+        if (plan.sort_ties || is_type_only_key(tie_key))
+            std::stable_sort(ties.begin(), ties.end(), in_order);
         for (auto& document : ties) matches.push_back(std::move(document));
         ties.clear();
     };
+    bool buffer = false;
     while (true) {
         auto row = rows.step();
         if (!row || !*row) break;
-        if (plan.keyed && plan.sort_ties) {
+        if (plan.keyed) {
             std::string key = rows.column_blob(1);
             if (key != tie_key) {
                 settle_ties();
                 if (matches.size() >= wanted) break;
                 tie_key = std::move(key);
+                buffer = plan.sort_ties || is_type_only_key(tie_key);
             }
         }
         DocumentRef document = find(prefix + rows.column_text(0));
         if (document == nullptr || !query_matches(query, *document, database)) continue;
-        if (plan.sort_ties) {
+        if (buffer) {
             ties.push_back(std::move(document));
         } else {
             matches.push_back(std::move(document));
-            if (matches.size() >= wanted) break;
+            if (!plan.sort_all && matches.size() >= wanted) break;
         }
     }
     settle_ties();
+    if (plan.sort_all) std::stable_sort(matches.begin(), matches.end(), in_order);
     const auto begin =
         std::min<std::size_t>(matches.size(), static_cast<std::size_t>(query.offset));
     const auto end = std::min(matches.size(), wanted);

@@ -1,9 +1,10 @@
 #pragma once
 // Every document lives in SQLite (table firestore_documents in <data>/cloud.db) and is read
-// from it when needed; a bounded cache keeps recently used documents decoded. Each field value
-// (and each array element) has an entry in firestore_index, written in the same transaction as
-// the document, with a key that sorts in Firestore's value order, so a query reads only the
-// index entries and documents it needs instead of its whole collection.
+// from it when needed; a bounded cache keeps recently used documents decoded. Each top-level
+// field value (and each array element) has an entry in firestore_index (see index_key.hpp),
+// written in the same transaction as the document, with a key that sorts in Firestore's value
+// order, so a query reads only the index entries and documents it needs instead of its whole
+// collection.
 //
 // A batch of changes reaches the cache only after its SQLite transaction committed, so readers
 // never see an unacknowledged write. Threading: io_context thread only.
@@ -56,8 +57,10 @@ class Projection {
                                       const Document* document) = 0;
 };
 
-// The on-disk format this version writes. 1: documents only; 2: documents with indexes.
-inline constexpr std::int64_t store_format = 2;
+// The on-disk format this version writes. 1: documents only; 2: documents with an entry for
+// every field and nested field; 3: entries for top-level fields only (see index_key.hpp).
+// Opening an older format rebuilds the index in one transaction.
+inline constexpr std::int64_t store_format = 3;
 
 class DocumentStore {
   public:
@@ -70,7 +73,8 @@ class DocumentStore {
     DocumentRef find(std::string_view path) const;
     // Every document of a collection, in id order.
     std::vector<DocumentRef> list(std::string_view collection_path) const;
-    // The query's results in query order, offset and limit applied.
+    // The query's results in query order, offset and limit applied. A collection-group query
+    // reads each collection it covers as a plain query.
     std::vector<DocumentRef> run(const Query& query, const DatabaseId& database) const;
 
     // Persists the changes, their index entries and the new commit time in one transaction,
@@ -95,6 +99,7 @@ class DocumentStore {
     explicit DocumentStore(store::Database& database, StoreOptions options)
         : database_(&database), options_(options) {}
     tl::expected<void, Error> migrate(std::int64_t from_format);
+    std::vector<DocumentRef> run_group(const Query& query, const DatabaseId& database) const;
     tl::expected<void, Error> load_state();
     enum class Statements { Fixed, Planned };
     tl::expected<store::Statement*, Error> statement(const std::string& sql,

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "firestore/documents.hpp"
+#include "firestore/index_key.hpp"
 
 namespace lc::firestore {
 namespace {
@@ -86,8 +87,11 @@ json random_fields(std::mt19937& random) {
         }
         fields["tags"] = {{"arrayValue", {{"values", values}}}};
     }
-    if (random() % 2 == 0)
-        fields["m"] = {{"mapValue", {{"fields", {{"x", random_value(random)}}}}}};
+    if (random() % 2 == 0) {
+        json inner = {{"x", random_value(random)}};
+        if (random() % 2 == 0) inner["y"] = random_value(random);
+        fields["m"] = {{"mapValue", {{"fields", inner}}}};
+    }
     return fields;
 }
 
@@ -106,8 +110,9 @@ json list_of(std::mt19937& random) {
 }
 
 json random_filter(std::mt19937& random) {
-    static const char* const fields[] = {"a", "b", "m.x"};
-    const char* field = fields[random() % 3];
+    // "m.x" has no index entries and "m" holds maps, which the index enters by type only.
+    static const char* const fields[] = {"a", "b", "m.x", "m"};
+    const char* field = fields[random() % 4];
     switch (random() % 12) {
         case 0:
             return field_filter(field, "EQUAL", random_value(random));
@@ -147,10 +152,10 @@ json random_query(std::mt19937& random) {
     if (filters.size() == 1) query["where"] = filters[0];
     if (filters.size() > 1)
         query["where"] = {{"compositeFilter", {{"op", "AND"}, {"filters", filters}}}};
-    static const char* const orderable[] = {"a", "b", "m.x", "__name__"};
+    static const char* const orderable[] = {"a", "b", "m.x", "m", "tags", "__name__"};
     json orders = json::array();
     for (std::size_t i = random() % 3; i > 0; --i) {
-        orders.push_back({{"field", {{"fieldPath", orderable[random() % 4]}}},
+        orders.push_back({{"field", {{"fieldPath", orderable[random() % 6]}}},
                           {"direction", random() % 2 == 0 ? "ASCENDING" : "DESCENDING"}});
     }
     if (!orders.empty()) query["orderBy"] = orders;
@@ -205,6 +210,71 @@ TEST_F(DocumentStoreTest, QueriesThroughTheIndexesAnswerAsAScanDoes) {
     EXPECT_EQ(index_problems(), std::vector<std::string>{});
 }
 
+TEST_F(DocumentStoreTest, CollectionGroupQueriesReadEveryCollectionOfThatNameUnderTheParent) {
+    open(StoreOptions{4});
+    std::vector<Write> writes;
+    for (const auto& [path, rank] : std::initializer_list<std::pair<const char*, int>>{
+             {"items/r1", 5},
+             {"users/u1/items/a1", 3},
+             {"users/u1/items/a2", 1},
+             {"users/u1/trips/t1/items/n1", 2},
+             {"users/u1/itemsx/x1", 0},
+             {"users/u1/other/o1", 0},
+             {"users/u2/items/b1", 4},
+             {"users/u10/items/c1", 6},
+         }) {
+        writes.push_back(set_write(path, plain_to_fields({{"rank", rank}, {"kind", "item"}})));
+    }
+    ASSERT_TRUE(engine_->commit(std::move(writes), Caller::server_side()));
+    struct Case {
+        const char* parent;
+        const char* structured_query;
+        const char* expected_ids;
+    };
+    for (const auto& [parent, text, expected] : std::initializer_list<Case>{
+             {"", R"({"from":[{"collectionId":"items","allDescendants":true}]})", "r1 a1 a2 n1 c1 b1 "},
+             {"", R"({"from":[{"collectionId":"items","allDescendants":true}],
+                     "orderBy":[{"field":{"fieldPath":"rank"},"direction":"DESCENDING"}],"limit":3})",
+              "c1 r1 b1 "},
+             {"users/u1", R"({"from":[{"collectionId":"items","allDescendants":true}],
+                     "where":{"fieldFilter":{"field":{"fieldPath":"kind"},"op":"EQUAL","value":{"stringValue":"item"}}},
+                     "orderBy":[{"field":{"fieldPath":"rank"}}],"offset":1})",
+              "n1 a1 "},
+             {"users/u1", R"({"from":[{"collectionId":"items","allDescendants":false}]})", "a1 a2 "},
+         }) {
+        auto query = parse_query(json::parse(text), parent, engine_->database());
+        ASSERT_TRUE(query) << text << ": " << query.error().message;
+        EXPECT_EQ(ids_of(engine_->run(*query)), expected) << parent << " " << text;
+    }
+}
+
+TEST_F(DocumentStoreTest, NumericIdsComeFirstByNumberWhateverTheQueryReads) {
+    open(StoreOptions{2});
+    std::vector<Write> writes;
+    for (const auto& [id, rank] : std::initializer_list<std::pair<const char*, int>>{
+             {"__id10__", 1}, {"__id2__", 1}, {"__id-3__", 2}, {"A", 1}, {"_x", 2}, {"b", 1}, {"__idx", 1}}) {
+        writes.push_back(set_write(std::string("users/u1/items/") + id, plain_to_fields({{"rank", rank}})));
+    }
+    ASSERT_TRUE(engine_->commit(std::move(writes), Caller::server_side()));
+    const std::string names = R"({"referenceValue":"projects/p/databases/(default)/documents/users/u1/items/)";
+    for (const auto& [rest, expected] : std::initializer_list<std::pair<std::string, const char*>>{
+             {"", "__id-3__ __id2__ __id10__ A __idx _x b "},
+             {R"(,"orderBy":[{"field":{"fieldPath":"__name__"},"direction":"DESCENDING"}],"limit":5)",
+              "b _x __idx A __id10__ "},
+             {R"(,"orderBy":[{"field":{"fieldPath":"__name__"}}],"startAt":{"values":[)" + names +
+                  R"(__id2__"}],"before":false},"limit":3)",
+              "__id10__ A __idx "},
+             {R"(,"where":{"fieldFilter":{"field":{"fieldPath":"rank"},"op":"EQUAL","value":{"integerValue":"1"}}},"limit":3)",
+              "__id2__ __id10__ A "},
+             {R"(,"orderBy":[{"field":{"fieldPath":"rank"}}],"limit":4)", "__id2__ __id10__ A __idx "},
+         }) {
+        auto query = parse_query(json::parse(R"({"from":[{"collectionId":"items"}])" + rest + "}"), "users/u1",
+                                 engine_->database());
+        ASSERT_TRUE(query) << rest << ": " << query.error().message;
+        EXPECT_EQ(ids_of(engine_->run(*query)), expected) << rest;
+    }
+}
+
 TEST_F(DocumentStoreTest, OpensADirectoryOfTheFormerFormatAndIndexesIt) {
     {
         // The tables as the former version created them, with its documents.
@@ -238,6 +308,29 @@ TEST_F(DocumentStoreTest, OpensADirectoryOfTheFormerFormatAndIndexesIt) {
     EXPECT_EQ(ids_of(engine_->run(*tagged)), "r1 ");
     // The commit clock carried over, so times keep moving forward.
     EXPECT_GT(engine_->read_time(), (Timestamp{1765000000, 5000}));
+}
+
+TEST_F(DocumentStoreTest, UpgradingFromEntriesForEveryNestedFieldDropsThemInOneGo) {
+    open();
+    ASSERT_TRUE(engine_->commit(
+        {set_write("users/u1/items/i1",
+                   json::parse(R"({"client":{"mapValue":{"fields":{"name":{"stringValue":"Ann"}}}},
+                                   "day":{"integerValue":"3"}})"))},
+        Caller::server_side()));
+    // What the former format held beside the top-level entries: one for the nested field.
+    ASSERT_TRUE(database_->execute(
+        "INSERT INTO firestore_index (collection, field, kind, value, id) VALUES (?, ?, 0, ?, 'i1')",
+        "users/u1/items", store::Blob{encode_field(FieldPath{{"client", "name"}})},
+        store::Blob{encode_value(string_value("Ann"))}));
+    ASSERT_TRUE(database_->exec("UPDATE firestore_format SET version = 2"));
+    open();
+    // check_indexes would name the nested entry as one the document does not give.
+    EXPECT_EQ(index_problems(), std::vector<std::string>{});
+    auto named = parse_query(json::parse(R"({"from":[{"collectionId":"items"}],
+        "where":{"fieldFilter":{"field":{"fieldPath":"client.name"},"op":"EQUAL","value":{"stringValue":"Ann"}}}})"),
+                             "users/u1", engine_->database());
+    ASSERT_TRUE(named);
+    EXPECT_EQ(ids_of(engine_->run(*named)), "i1 ");
 }
 
 TEST_F(DocumentStoreTest, RefusesADirectoryOfANewerFormatWithoutChangingIt) {

@@ -147,25 +147,8 @@ void append_value(std::string& out, const Value& value) {
     }
 }
 
-void collect_entries(const Fields& fields, std::vector<std::string>& prefix,
-                     std::vector<IndexEntry>& out) {
-    if (!fields.is_object()) return;
-    for (const auto& [name, value] : fields.items()) {
-        prefix.push_back(name);
-        const std::string field = encode_field(FieldPath{prefix});
-        out.push_back({field, EntryKind::Value, encode_value(value)});
-        const TypeOrder type = type_order(value);
-        if (type == TypeOrder::Array) {
-            static const json empty = json::array();
-            for (const auto& element : members(value, "arrayValue", "values", empty)) {
-                out.push_back({field, EntryKind::Element, encode_value(element)});
-            }
-        } else if (type == TypeOrder::Map) {
-            static const json empty = json::object();
-            collect_entries(members(value, "mapValue", "fields", empty), prefix, out);
-        }
-        prefix.pop_back();
-    }
+bool is_container(TypeOrder type) {
+    return type == TypeOrder::Array || type == TypeOrder::Map;
 }
 
 }  // namespace
@@ -190,10 +173,31 @@ std::string type_end(const Value& value) {
     return std::string(1, static_cast<char>(type_tag(type_order(value)) + 1));
 }
 
+bool is_indexed_field(const FieldPath& field) {
+    return field.segments.size() == 1 && !field.is_document_name();
+}
+
+std::string index_key(const Value& value) {
+    return is_container(type_order(value)) ? type_start(value) : encode_value(value);
+}
+
+bool is_type_only_key(std::string_view key) {
+    return key.size() == 1 && (key[0] == type_tag(TypeOrder::Array) || key[0] == type_tag(TypeOrder::Map));
+}
+
 std::vector<IndexEntry> index_entries(const Fields& fields) {
     std::vector<IndexEntry> out;
-    std::vector<std::string> prefix;
-    collect_entries(fields, prefix, out);
+    if (!fields.is_object()) return out;
+    for (const auto& [name, value] : fields.items()) {
+        const std::string field = encode_field(FieldPath{{name}});
+        out.push_back({field, EntryKind::Value, index_key(value)});
+        if (type_order(value) == TypeOrder::Array) {
+            static const json empty = json::array();
+            for (const auto& element : members(value, "arrayValue", "values", empty)) {
+                out.push_back({field, EntryKind::Element, index_key(element)});
+            }
+        }
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;

@@ -6,11 +6,19 @@
 // (so 1 and 1.0 share a key, as do 0.0 and -0.0). Every encoding is self-delimiting, which
 // keeps the order when keys are concatenated inside arrays and maps.
 //
-// A document has one entry per field value (nested map fields included, as "a.b") and one per
-// array element, so equality, ranges, ordering and array membership can all be read from an
-// index of (field, kind, key, document id).
+// A document's index entries, kept few as Firestore's single-field index exemptions keep them
+// (a reservation's 5 KB of fields gives about 75 entries instead of about 295):
+// - only top-level fields have entries; a filter or ordering on a nested path ("client.name")
+//   is answered from the candidates the query's other members give (or its whole collection)
+//   and checked document by document;
+// - an array field has one Element entry per distinct element, for array membership;
+// - a map or array (as a field's value or as an element) is entered by its type alone
+//   (index_key): it sorts among the other types where Firestore puts it, and a query reads a
+//   field's maps (or arrays) together and puts them in order itself. Without this, a large
+//   nested map would be copied whole into the index as its key.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "firestore/path.hpp"
@@ -26,6 +34,14 @@ std::string encode_field(const FieldPath& field);
 std::string type_start(const Value& value);
 std::string type_end(const Value& value);
 
+// Whether a field has index entries (see above).
+bool is_indexed_field(const FieldPath& field);
+// The key a value is entered under: encode_value for every type but maps and arrays, whose key
+// is their type's (type_start). Never greater than encode_value, so bounds stay complete.
+std::string index_key(const Value& value);
+// Whether documents sharing `key` may hold different values (a map or array key).
+bool is_type_only_key(std::string_view key);
+
 enum class EntryKind : int {
     Value = 0,    // the field's whole value
     Element = 1,  // one element of an array field
@@ -34,7 +50,7 @@ enum class EntryKind : int {
 struct IndexEntry {
     std::string field;  // encode_field
     EntryKind kind = EntryKind::Value;
-    std::string key;  // encode_value
+    std::string key;  // index_key
     auto operator<=>(const IndexEntry&) const = default;
 };
 

@@ -103,26 +103,32 @@ TEST(IndexKey, TypeRangesHoldExactlyTheirType) {
     EXPECT_GE(encode_value(v(R"({"timestampValue":"0001-01-01T00:00:00Z"})")), type_end(number));
 }
 
-TEST(IndexKey, EntriesCoverNestedFieldsAndArrayElements) {
+TEST(IndexKey, EntriesCoverTopLevelFieldsAndArrayElementsWithMapsAndArraysByType) {
     const auto fields = json::parse(R"({
-        "tags": {"arrayValue": {"values": [{"stringValue": "x"}, {"stringValue": "x"}, {"integerValue": "1"}]}},
-        "client": {"mapValue": {"fields": {"name": {"stringValue": "Ann"}}}}
+        "tags": {"arrayValue": {"values": [{"stringValue": "x"}, {"stringValue": "x"}, {"integerValue": "1"},
+                                           {"mapValue": {"fields": {"k": {"integerValue": "2"}}}}]}},
+        "client": {"mapValue": {"fields": {"name": {"stringValue": "Ann"}}}},
+        "day": {"integerValue": "5"}
     })");
-    const auto entries = index_entries(fields);
-    const auto has = [&](std::vector<std::string> path, EntryKind kind, const char* value) {
-        const IndexEntry wanted{encode_field(FieldPath{std::move(path)}), kind,
-                                encode_value(v(value))};
-        return std::find(entries.begin(), entries.end(), wanted) != entries.end();
+    const auto map = v(R"({"mapValue":{"fields":{}}})");
+    const auto array = v(R"({"arrayValue":{"values":[]}})");
+    std::vector<IndexEntry> expected = {
+        {encode_field(FieldPath{{"tags"}}), EntryKind::Value, type_start(array)},
+        {encode_field(FieldPath{{"tags"}}), EntryKind::Element, encode_value(v(R"({"stringValue":"x"})"))},
+        {encode_field(FieldPath{{"tags"}}), EntryKind::Element, encode_value(v(R"({"doubleValue":1.0})"))},
+        {encode_field(FieldPath{{"tags"}}), EntryKind::Element, type_start(map)},
+        {encode_field(FieldPath{{"client"}}), EntryKind::Value, type_start(map)},
+        {encode_field(FieldPath{{"day"}}), EntryKind::Value, encode_value(v(R"({"integerValue":"5"})"))},
     };
-    EXPECT_TRUE(has({"tags"}, EntryKind::Element, R"({"stringValue":"x"})"));
-    EXPECT_TRUE(has({"tags"}, EntryKind::Element, R"({"doubleValue":1.0})"));
-    EXPECT_TRUE(has(
-        {"tags"}, EntryKind::Value,
-        R"({"arrayValue":{"values":[{"stringValue":"x"},{"stringValue":"x"},{"integerValue":"1"}]}})"));
-    EXPECT_TRUE(has({"client", "name"}, EntryKind::Value, R"({"stringValue":"Ann"})"));
-    EXPECT_TRUE(has({"client"}, EntryKind::Value,
-                    R"({"mapValue":{"fields":{"name":{"stringValue":"Ann"}}}})"));
-    EXPECT_EQ(entries.size(), 5u);  // the repeated element once
+    std::sort(expected.begin(), expected.end());
+    // No entry for client.name or tags' map's k; the repeated element once.
+    EXPECT_EQ(index_entries(fields), expected);
+    EXPECT_TRUE(is_type_only_key(index_key(map)));
+    EXPECT_FALSE(is_type_only_key(index_key(v(R"({"nullValue":null})"))));
+    EXPECT_FALSE(is_indexed_field(FieldPath{{"client", "name"}}));
+    // Maps and arrays keep their place among the other types.
+    EXPECT_LT(index_key(v(R"({"geoPointValue":{"latitude":90,"longitude":180}})")), index_key(array));
+    EXPECT_LT(index_key(array), index_key(map));
     // A field named "a.b" and the nested field a.b are different fields.
     EXPECT_NE(encode_field(FieldPath{{"a.b"}}), encode_field(FieldPath{{"a", "b"}}));
 }

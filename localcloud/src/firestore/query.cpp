@@ -262,9 +262,12 @@ tl::expected<Query, Error> parse_query(const json& structured_query, std::string
         return tl::unexpected(invalid_argument("A query reads exactly one collection (from)."));
     }
     const auto& selector = (*from)[0];
-    if (selector.value("allDescendants", false)) {
-        return tl::unexpected(Error{Code::Unimplemented, "Collection-group queries are not supported."});
+    const auto all_descendants = selector.find("allDescendants");
+    if (all_descendants != selector.end() && !all_descendants->is_boolean() && !all_descendants->is_null()) {
+        return tl::unexpected(invalid_argument("allDescendants must be true or false."));
     }
+    query.all_descendants = all_descendants != selector.end() && all_descendants->is_boolean() &&
+                            all_descendants->get<bool>();
     const auto id = selector.find("collectionId");
     if (id == selector.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
         id->get_ref<const std::string&>().find('/') != std::string::npos) {
@@ -330,14 +333,21 @@ tl::expected<Query, Error> parse_query(const json& structured_query, std::string
     return query;
 }
 
+bool document_less(const Query& query, const Document& a, const Document& b) {
+    for (const auto& order : query.order_by) {
+        std::strong_ordering c = std::strong_ordering::equal;
+        if (order.field.is_document_name()) {
+            c = compare_document_paths(a.path, b.path);
+        } else {
+            c = compare_values(*find_field(a.fields, order.field), *find_field(b.fields, order.field));
+        }
+        if (c != 0) return order.descending ? c > 0 : c < 0;
+    }
+    return false;
+}
+
 bool query_matches(const Query& query, const Document& document, const DatabaseId& database) {
-    const std::string_view collection = collection_of(document.path);
-    const bool same_collection =
-        query.parent.empty() ? collection == query.collection_id
-                             : collection.size() == query.parent.size() + 1 + query.collection_id.size() &&
-                                   collection.starts_with(query.parent) && collection[query.parent.size()] == '/' &&
-                                   collection.ends_with(query.collection_id);
-    if (!same_collection) return false;
+    if (!query.covers(collection_of(document.path))) return false;
     for (const auto& order : query.order_by) {
         if (!order.field.is_document_name() && find_field(document.fields, order.field) == nullptr) return false;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +59,8 @@ struct Bound {
 struct Query {
     std::string parent;  // relative; "" for the root
     std::string collection_id;
+    // A collection-group query: every collection named collection_id at any depth under parent.
+    bool all_descendants = false;
     std::optional<Filter> where;
     std::vector<OrderBy> order_by;  // complete: always ends with __name__
     std::optional<Bound> start_at;
@@ -68,6 +71,15 @@ struct Query {
     std::string collection_path() const {
         return parent.empty() ? collection_id : parent + "/" + collection_id;
     }
+    // Whether documents of the collection at this relative path can be among the results.
+    bool covers(std::string_view collection) const {
+        if (!all_descendants) return collection == collection_path();
+        const auto slash = collection.rfind('/');
+        const auto id = slash == std::string_view::npos ? collection : collection.substr(slash + 1);
+        if (id != collection_id) return false;
+        return parent.empty() || (collection.size() > parent.size() && collection.starts_with(parent) &&
+                                  collection[parent.size()] == '/');
+    }
     // Whether a change to one document can change which other documents match.
     bool is_windowed() const { return limit.has_value() || offset > 0; }
 };
@@ -75,6 +87,9 @@ struct Query {
 // `structured_query` is the JSON StructuredQuery; `parent` is the relative parent path.
 tl::expected<Query, Error> parse_query(const nlohmann::json& structured_query, std::string parent,
                                        const DatabaseId& database);
+
+// Query order between two documents that match: every ordered field in turn, then the name.
+bool document_less(const Query& query, const Document& a, const Document& b);
 
 // Filters, presence of every ordered field and the cursors; not offset and limit.
 bool query_matches(const Query& query, const Document& document, const DatabaseId& database);

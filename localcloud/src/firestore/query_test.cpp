@@ -83,7 +83,7 @@ TEST(Query, FollowsFirestoreOrderingAndFilterRules) {
 TEST(Query, RefusesMalformedQueriesWithAReason) {
     for (const auto text : {
              R"({})",
-             R"({"from":[{"collectionId":"items","allDescendants":true}]})",
+             R"({"from":[{"collectionId":"items","allDescendants":"yes"}]})",
              R"({"from":[{"collectionId":"items"}],"where":{"fieldFilter":{"field":{"fieldPath":"x"},"op":"LIKE","value":{"nullValue":null}}}})",
              R"({"from":[{"collectionId":"items"}],"where":{"fieldFilter":{"field":{"fieldPath":"x"},"op":"IN","value":{"integerValue":"1"}}}})",
              R"({"from":[{"collectionId":"items"}],"orderBy":[{"field":{"fieldPath":"a..b"}}]})",

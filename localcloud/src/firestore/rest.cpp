@@ -28,7 +28,7 @@ tl::expected<std::vector<const Document*>, Error> run_structured(Engine& engine,
                                                                const std::string& parent, const json& query) {
     auto parsed = parse_query(query, parent, engine.database());
     if (!parsed) return tl::unexpected(parsed.error());
-    if (!may_read_collection(caller, parsed->collection_path())) return tl::unexpected(permission_denied());
+    if (!may_run_query(caller, *parsed, engine.database())) return tl::unexpected(permission_denied());
     return engine.run(*parsed);
 }
 

@@ -109,6 +109,48 @@ bool may_read_collection(const Caller& caller, std::string_view collection_path)
     return segments.size() >= 3 && owns_tree(caller, segments);
 }
 
+bool may_run_query(const Caller& caller, const Query& query, const DatabaseId& database) {
+    if (!query.all_descendants) return may_read_collection(caller, query.collection_path());
+    if (caller.server) return true;
+    if (owns_tree(caller, path_segments(query.parent))) return true;
+    // Document names sort segment by segment, so every name between two names of the caller's
+    // tree lies in that tree too.
+    const auto in_tree = [&](const Value& value) {
+        const auto reference = value.find("referenceValue");
+        if (reference == value.end() || !reference->is_string()) return false;
+        auto relative = relative_path(reference->get_ref<const std::string&>(), database);
+        return relative && owns_tree(caller, path_segments(*relative));
+    };
+    bool low = false, high = false;
+    if (!query.order_by.empty() && query.order_by.front().field.is_document_name()) {
+        const bool descending = query.order_by.front().descending;
+        if (query.start_at && !query.start_at->values.empty() && in_tree(query.start_at->values.front()))
+            (descending ? high : low) = true;
+        if (query.end_at && !query.end_at->values.empty() && in_tree(query.end_at->values.front()))
+            (descending ? low : high) = true;
+    }
+    std::vector<const Filter*> conjuncts;
+    if (query.where) {
+        if (query.where->op == FilterOp::And) {
+            for (const auto& child : query.where->children) conjuncts.push_back(&child);
+        } else {
+            conjuncts.push_back(&*query.where);
+        }
+    }
+    for (const Filter* filter : conjuncts) {
+        if (!filter->field.is_document_name() || !in_tree(filter->value)) continue;
+        switch (filter->op) {
+            case FilterOp::Equal: low = high = true; break;
+            case FilterOp::GreaterThan:
+            case FilterOp::GreaterThanOrEqual: low = true; break;
+            case FilterOp::LessThan:
+            case FilterOp::LessThanOrEqual: high = true; break;
+            default: break;
+        }
+    }
+    return low && high;
+}
+
 tl::expected<void, Error> check_write(const Caller& caller, const Write& write, bool document_exists) {
     if (caller.server) return {};
     const auto segments = path_segments(write.path);

@@ -9,6 +9,7 @@
 
 #include <tl/expected.hpp>
 
+#include "firestore/query.hpp"
 #include "firestore/status.hpp"
 #include "firestore/write.hpp"
 
@@ -27,6 +28,12 @@ struct Caller {
 bool may_read_document(const Caller& caller, std::string_view document_path);
 // Whether the caller may list or query the collection at this relative path.
 bool may_read_collection(const Caller& caller, std::string_view collection_path);
+// Whether the caller may run the query. Rules never filter results, so a collection-group query
+// of an account must stay inside the account's tree: through its parent (a document of that
+// tree), or from the root by a name range whose two ends both lie in it (in the SDK:
+// orderBy(documentId()), startAt('users/UID'), endAt('users/UID/\uf8ff'); or the same bounds as
+// documentId() filters).
+bool may_run_query(const Caller& caller, const Query& query, const DatabaseId& database);
 // Checks one write; `document_exists` tells whether the document exists before it.
 tl::expected<void, Error> check_write(const Caller& caller, const Write& write, bool document_exists);
 

@@ -35,6 +35,47 @@ TEST(Rules, ReadsStayInsideTheAccountsTreeAndTheGlobalLists) {
     EXPECT_TRUE(may_read_document(Caller::server_side(), "users/u2/reservations/r1"));
 }
 
+TEST(Rules, CollectionGroupQueriesOfAnAccountStayInsideItsTree) {
+    const DatabaseId database{"p"};
+    const std::string names = "projects/p/databases/(default)/documents/";
+    struct Case {
+        const char* parent;
+        std::string extra;  // appended to {"from":[{"collectionId":"items","allDescendants":true}]
+        bool allowed;
+    };
+    const auto name = [&](const char* path) { return R"({"referenceValue":")" + names + path + "\"}"; };
+    const std::string by_name = R"(,"orderBy":[{"field":{"fieldPath":"__name__"}}])";
+    const auto name_filter = [&](const char* op, const char* path) {
+        return R"({"fieldFilter":{"field":{"fieldPath":"__name__"},"op":")" + std::string(op) + R"(","value":)" +
+               name(path) + "}}";
+    };
+    for (const auto& [parent, extra, allowed] : std::initializer_list<Case>{
+             {"users/u1", "", true},
+             {"users/u1/reservations/r1", "", true},
+             {"users/u2", "", false},
+             {"", "", false},
+             {"", by_name + R"(,"startAt":{"values":[)" + name("users/u1") + R"(],"before":true},"endAt":{"values":[)" +
+                      name("users/u1/\uf8ff") + R"(],"before":false})",
+              true},
+             {"", by_name + R"(,"startAt":{"values":[)" + name("users/u1") + R"(],"before":true},"endAt":{"values":[)" +
+                      name("users/u2") + R"(],"before":false})",
+              false},
+             {"", by_name + R"(,"startAt":{"values":[)" + name("users/u1") + R"(],"before":true})", false},
+             {"", R"(,"where":{"compositeFilter":{"op":"AND","filters":[)" + name_filter("GREATER_THAN_OR_EQUAL", "users/u1") +
+                      "," + name_filter("LESS_THAN", "users/u1/\uf8ff") + "]}}",
+              true},
+             {"", R"(,"where":{"compositeFilter":{"op":"OR","filters":[)" + name_filter("GREATER_THAN_OR_EQUAL", "users/u1") +
+                      "," + name_filter("LESS_THAN", "users/u1/\uf8ff") + "]}}",
+              false},
+         }) {
+        const std::string text = R"({"from":[{"collectionId":"items","allDescendants":true}])" + extra + "}";
+        const auto query = parse_query(nlohmann::json::parse(text), parent, database);
+        ASSERT_TRUE(query) << text << ": " << query.error().message;
+        EXPECT_EQ(may_run_query(Caller::account("u1"), *query, database), allowed) << parent << " " << text;
+        EXPECT_TRUE(may_run_query(Caller::server_side(), *query, database));
+    }
+}
+
 Write update_of(const char* path, std::vector<std::string> fields) {
     std::vector<FieldPath> mask;
     for (auto& field : fields) mask.push_back(*parse_field_path(field));

@@ -596,4 +596,8 @@ Value string_value(std::string_view text) { return json{{"stringValue", text}}; 
 Value integer_value(std::int64_t number) { return json{{"integerValue", std::to_string(number)}}; }
 Value null_value() { return json{{"nullValue", "NULL_VALUE"}}; }
 
+std::strong_ordering compare_document_paths(std::string_view a, std::string_view b) {
+    return compare_references(a, b);
+}
+
 }  // namespace lc::firestore

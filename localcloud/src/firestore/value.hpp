@@ -79,6 +79,8 @@ std::strong_ordering compare_keys(const SortKey& left, const SortKey& right);
 // by their number, as Firestore orders them.
 std::optional<std::int64_t> numeric_document_id(std::string_view segment);
 std::strong_ordering compare_path_segments(std::string_view a, std::string_view b);
+// Document paths segment by segment, as Firestore orders document names.
+std::strong_ordering compare_document_paths(std::string_view a, std::string_view b);
 
 tl::expected<Value, Error> normalize_value(const Value& value);
 // A list of whole values, such as the operand of `in`: its elements may themselves be arrays.

@@ -72,7 +72,7 @@ void WatchStream::add_target(const json& request) {
             reject_target(target.id, parsed.error());
             return;
         }
-        if (!may_read_collection(caller_, parsed->collection_path())) {
+        if (!may_run_query(caller_, *parsed, database)) {
             reject_target(target.id, permission_denied());
             return;
         }
@@ -148,7 +148,7 @@ void WatchStream::on_commit(const CommitEvent& event) {
         std::vector<std::string> touched;
         for (const auto& change : event.changes) {
             const bool relevant =
-                target.query ? collection_of(change.path) == target.query->collection_path()
+                target.query ? target.query->covers(collection_of(change.path))
                              : std::find(target.documents.begin(), target.documents.end(), change.path) !=
                                    target.documents.end();
             if (relevant) touched.push_back(change.path);

@@ -218,6 +218,50 @@ describe('Firestore through the SDK', () => {
     await page.close();
   });
 
+  it("answers collection-group queries and their listeners inside the account's tree, and refuses them beyond it", async () => {
+    const { page, uid } = await signedInPage(browser, cloud.adminEmail, cloud.adminPassword);
+    const seen = await page.evaluate(async (uid) => {
+      const { db, firestoreSdk: fs } = window.harness;
+      const member = (community: string, id: string) => fs.doc(db, 'users', uid, 'communities', community, 'group', id);
+      await fs.setDoc(member('cg-1', 'm2'), { groupTest: true, rank: 2 });
+      await fs.setDoc(member('cg-2', 'm1'), { groupTest: true, rank: 1 });
+      // The account's own tree, as the rules ask of a collection group read from the root.
+      const mine = fs.query(
+        fs.collectionGroup(db, 'group'),
+        fs.where('groupTest', '==', true),
+        fs.orderBy(fs.documentId()),
+        fs.startAt(`users/${uid}`),
+        fs.endAt(`users/${uid}/\uf8ff/\uf8ff`),
+      );
+      const once = (await fs.getDocs(mine)).docs.map((d) => d.ref.path.split('/').slice(-3).join('/'));
+      const live = await new Promise<string[]>((resolve, reject) => {
+        const stop = fs.onSnapshot(
+          mine,
+          (snap) => {
+            const ids = snap.docs.map((d) => d.id);
+            if (ids.length === 3) {
+              stop();
+              resolve(ids);
+            }
+          },
+          reject,
+        );
+        void fs.setDoc(member('cg-2', 'm3'), { groupTest: true, rank: 3 });
+      });
+      const refused = await fs.getDocs(fs.collectionGroup(db, 'group')).then(
+        () => 'ok',
+        (error: { code?: string }) => error.code ?? String(error),
+      );
+      return { once, live, refused };
+    }, uid);
+    expect(seen).toEqual({
+      once: ['cg-1/group/m2', 'cg-2/group/m1'],
+      live: ['m2', 'm1', 'm3'],
+      refused: 'permission-denied',
+    });
+    await page.close();
+  });
+
   it('keeps a listener alive across a server restart and delivers what changed meanwhile', async () => {
     const { page, uid } = await signedInPage(browser, cloud.adminEmail, cloud.adminPassword);
     await page.evaluate(async (uid) => {
