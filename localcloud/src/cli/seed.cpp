@@ -161,7 +161,7 @@ int seed_command(const Words& words) {
                      listed.error().message.c_str());
         return exit_failed;
     }
-    auto seeded = seed_demo(*database, **engine, project, *data_dir);
+    auto seeded = seed_demo(*database, **engine, project, data_dir);
     if (!seeded) {
         std::fprintf(stderr, "Seeding failed: %s\n", seeded.error().c_str());
         return exit_failed;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "api/reservations/tenant_data.hpp"
+#include "auth/random_text.hpp"
 #include "firestore/value.hpp"
 
 namespace lc::api::activity {
@@ -30,7 +30,7 @@ void add_notification(std::vector<firestore::Write>& writes, std::string_view te
     fields["created_at"] = firestore::timestamp_value(
         {at_millis / 1000, static_cast<std::int32_t>((at_millis % 1000) * 1'000'000)});
     writes.push_back(firestore::set_write(
-        fmt::format("users/{}/notifications/{}", tenant_uid, reservations::new_document_id()),
+        fmt::format("users/{}/notifications/{}", tenant_uid, lc::new_document_id()),
         std::move(fields)));
 }
 

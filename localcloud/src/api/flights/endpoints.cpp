@@ -10,7 +10,7 @@ namespace lc::api::flights {
 namespace {
 
 Reply flight_info(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+    if (auto tenant = check_tenant(context, Tenant{}); !tenant)
         return tl::unexpected(tenant.error());
     const auto code = context.query("flightNumber");
     if (!code) return tl::unexpected(bad_request("\"flightNumber\" is missing"));

@@ -31,7 +31,7 @@ ApiError conflict(std::string message) {
 // The checks every payment request starts with: the tenant members, no card numbers, the
 // document store.
 tl::expected<firestore::Engine*, ApiError> checked_request(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+    if (auto tenant = check_tenant(context, Tenant{}); !tenant)
         return tl::unexpected(tenant.error());
     if (auto clean = refuse_card_numbers(context); !clean) return tl::unexpected(clean.error());
     if (auto user = required_string(context.body, "user"); !user)
@@ -200,7 +200,7 @@ tl::expected<json, ApiError> tenant_client(const firestore::Engine& engine, cons
 }
 
 Reply list_client_cards(Context& context) {
-    if (auto tenant = check_tenant(context, tenant_members); !tenant)
+    if (auto tenant = check_tenant(context, Tenant{}); !tenant)
         return tl::unexpected(tenant.error());
     if (auto admin = required_string(context.body, "adminUid"); !admin)
         return tl::unexpected(admin.error());
@@ -216,7 +216,7 @@ Reply list_client_cards(Context& context) {
 
 // The widget routes name the company and one of its profiles in the path.
 tl::expected<json, ApiError> widget_client(Context& context, const firestore::Engine& engine) {
-    if (auto tenant = check_tenant(context, tenant_members, {"companyUid"}); !tenant)
+    if (auto tenant = check_tenant(context, Tenant::with_path("companyUid")); !tenant)
         return tl::unexpected(tenant.error());
     if (auto clean = refuse_card_numbers(context); !clean) return tl::unexpected(clean.error());
     if (!reservations::load_tenant_document(engine, context.principal.uid, "company-profiles",
