@@ -3,6 +3,7 @@
 // (wireWorkspace.ts) before the first signed-in view, so their SDK parts stay out of the entry.
 import { resetNotifications } from '../activity/notificationStore';
 import { registerStoreReset } from '../core/session/storeResets';
+import { resetLiveDriverLocations } from '../dashboard/liveDriverLocations';
 import { connectShellResources, type ShellResourceSource } from '../core/shell/shellResources';
 import { resetReservationRepository } from '../reservations/reservationRepository';
 import { resourceDefinition } from '../resources/catalog/catalog';
@@ -29,5 +30,6 @@ export function connectWorkspaceFeatures(): void {
   registerStoreReset(resetCompanyResources);
   registerStoreReset(resetReservationRepository);
   registerStoreReset(resetNotifications);
+  registerStoreReset(resetLiveDriverLocations);
   connectShellResources(companyResourcesForShell);
 }

@@ -38,7 +38,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
     component: () => import('../shell/DesktopShell.vue'),
     meta: { requiresAuth: true },
     children: [
-      notBuiltYet('Dashboard', '', 'Overview'),
+      {
+        path: '',
+        component: () => import('../../dashboard/DashboardView.vue'),
+        meta: { title: 'Dashboard', section: 'Overview' },
+      },
       {
         path: 'reservations',
         component: () => import('../../reservations/list/ReservationsView.vue'),

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "api/activity/notifications.hpp"
 #include "api/core/whoami.hpp"
 #include "api/dispatch/endpoints.hpp"
+#include "api/drivers/endpoints.hpp"
 #include "api/flights/endpoints.hpp"
 #include "api/framework.hpp"
 #include "api/lookups/endpoints.hpp"
@@ -23,7 +25,8 @@ std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
     for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
                         dispatch::endpoints, reports::endpoints, payments::endpoints,
-                        flights::endpoints, lookups::endpoints, partners::endpoints}) {
+                        flights::endpoints, lookups::endpoints, partners::endpoints,
+                        drivers::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
@@ -47,6 +50,8 @@ void register_routes(Services& services) {
     if (services.test_hooks) {
         dispatch::register_test_hooks(services);
         partners::register_test_hooks(services);
+        drivers::register_test_hooks(services);
+        activity::register_test_hooks(services);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "cli/commands.hpp"
 #include "cli/data_dir.hpp"
 #include "cli/maintenance.hpp"
+#include "cli/seed_activity.hpp"
 #include "cli/seed_company.hpp"
 #include "cli/seed_partners.hpp"
 #include "cli/seed_payments.hpp"
@@ -44,7 +45,8 @@ struct Seeded {
 };
 
 tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore::Engine& engine,
-                                            const std::string& project) {
+                                            const std::string& project,
+                                            const std::filesystem::path& data_dir) {
     const auto demo = nlohmann::json::parse(demo_seed_json);
     auto accounts = auth::Accounts::open(database, nullptr, project);
     if (!accounts) return tl::unexpected(accounts.error());
@@ -94,6 +96,11 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
     // After the reservations, which offer trips to the company's own team only.
     if (auto partners = seed_partners(engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !partners) {
         return tl::unexpected(partners.error());
+    }
+    if (auto activity = seed_activity(database, engine, data_dir, project, uid_by_key.at("admin"),
+                                      std::int64_t{std::time(nullptr)} * 1000);
+        !activity) {
+        return tl::unexpected(activity.error());
     }
     return Seeded{"admin@tovra.local", passwords.at("admin"), "driver@tovra.local"};
 }
@@ -159,7 +166,7 @@ int seed_command(const Words& words) {
                      listed.error().message.c_str());
         return exit_failed;
     }
-    auto seeded = seed_demo(*database, **engine, project);
+    auto seeded = seed_demo(*database, **engine, project, data_dir);
     if (!seeded) {
         std::fprintf(stderr, "Seeding failed: %s\n", seeded.error().c_str());
         return exit_failed;

@@ -15,7 +15,7 @@ struct CollectionPolicy {
     // Collection path below users/{uid}; "*" stands for any document id.
     std::string_view collection;
     unsigned operations;
-    // When not empty, an update may touch only this top-level field.
+    // When not empty, an update may touch only these top-level fields (comma-separated).
     std::string_view only_field;
 };
 
@@ -38,7 +38,7 @@ constexpr CollectionPolicy policies[] = {
     {"company-profiles/*/areas", AnyOperation, ""},
     {"merchant-accounts", Update | Delete, "order"},
     {"clients", Delete, ""},
-    {"notifications", Update, ""},
+    {"notifications", Update, "readed,readed_at,dismissed,dismissed_at"},
     {"linked-users", Update, "readed"},
     {"incoming-user-requests", Update, "readed"},
     {"outgoing-user-requests", Update, "readed"},
@@ -80,7 +80,14 @@ const CollectionPolicy* policy_for(const std::vector<std::string_view>& document
 bool touches_only(const Write& write, std::string_view allowed) {
     if (allowed.empty()) return true;
     if (!write.mask) return false;
-    const auto allowed_field = [&](const FieldPath& field) { return field.segments.front() == allowed; };
+    const auto allowed_field = [&](const FieldPath& field) {
+        for (std::string_view rest = allowed; !rest.empty();) {
+            const auto comma = rest.find(',');
+            if (rest.substr(0, comma) == field.segments.front()) return true;
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+        return false;
+    };
     return std::all_of(write.mask->begin(), write.mask->end(), allowed_field) &&
            std::all_of(write.transforms.begin(), write.transforms.end(),
                        [&](const Transform& transform) { return allowed_field(transform.field); });

@@ -13,7 +13,7 @@ let otherBrowser: LaunchedBrowser;
 const other = { email: 'other-company@example.test', password: 'Other-company-password-1' };
 
 beforeAll(async () => {
-  cloud = await startLocalCloud({ seed: true });
+  cloud = await startLocalCloud({ seed: true, testHooks: true });
   const created = await cloud.cli(
     ['accounts', 'create', '--email', other.email, '--role', 'company', '--verified'],
     `${other.password}\n`,
@@ -93,6 +93,13 @@ describe('Firestore through the SDK', () => {
   it('keeps a listener in step with its own writes, another client, batches, deletions and documents leaving the query', async () => {
     const { page, uid } = await signedInPage(browser, cloud.adminEmail, cloud.adminPassword);
     const { page: otherClient } = await signedInPage(otherBrowser, cloud.adminEmail, cloud.adminPassword);
+    // The demo company's own documents leave the library first, so the listener starts empty.
+    const cleared = await fetch(`${cloud.url}/__tovra/test/activity`, {
+      method: 'DELETE',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ tenantUid: uid }),
+    });
+    expect(cleared.status, await cleared.text()).toBe(200);
     await page.evaluate(async (uid) => {
       const { db, firestoreSdk: fs, scratch } = window.harness;
       const snapshots: { ids: string[]; changes: string[]; pending: boolean; cache: boolean; createdAt: unknown }[] = [];

@@ -66,6 +66,13 @@ beforeAll(async () => {
   admin = await adminRest(cloud);
   const minute = 60;
   const now = Math.floor(Date.now() / 1000);
+  // The demo company comes with notices and documents of its own; this test starts without them.
+  const cleared = await fetch(`${cloud.url}/__tovra/test/activity`, {
+    method: 'DELETE',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ tenantUid: admin.uid }),
+  });
+  expect(cleared.status, await cleared.text()).toBe(200);
   reservationId = await admin.firstId('reservations');
   expect(reservationId).not.toBe('');
   await emitNotices({

@@ -9,6 +9,7 @@
 #include "api/dispatch/tlc_checks.hpp"
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
+#include "api/test_hook_route.hpp"
 #include "services.hpp"
 
 namespace lc::api::dispatch {
@@ -18,31 +19,9 @@ namespace {
 using nlohmann::json;
 namespace r = reservations;
 
-using Hook = std::function<tl::expected<json, ApiError>(const json& body, Services& services)>;
-
-void add_hook(Services& services, const char* method, const std::string& path, Hook hook) {
-    services.router.add(
-        method, "/__tovra/test/" + path,
-        [&services, hook = std::move(hook)](std::shared_ptr<http::Exchange> exchange) {
-            json body = json::object();
-            if (!exchange->request().body.empty()) {
-                body = json::parse(exchange->request().body, nullptr, false);
-                if (!body.is_object()) {
-                    exchange->respond(http::Response::error(400, "The body must be a JSON object"));
-                    return;
-                }
-            }
-            tl::expected<json, ApiError> answer = [&]() -> tl::expected<json, ApiError> {
-                try {
-                    return hook(body, services);
-                } catch (const json::exception& failure) {
-                    return tl::unexpected(bad_request(failure.what()));
-                }
-            }();
-            exchange->respond(
-                answer ? http::Response::json(200, *answer)
-                       : http::Response::error(answer.error().status, answer.error().message));
-        });
+// The shared route shape of every test hook.
+void add_hook(Services& services, const char* method, const std::string& path, TestHook hook) {
+    add_test_hook(services, method, path, std::move(hook));
 }
 
 tl::expected<Desk, ApiError> desk_of(const json& body, Services& services) {

@@ -46,4 +46,16 @@ void send_mails(Context& context, std::string_view reservation_id, const std::ve
             fmt::format("[reservations] mail log failed: {}", recorded.error()));
 }
 
+void add_reservation_notice(std::vector<firestore::Write>& writes, const Context& context,
+                            activity::ReservationEvent event, std::string_view id,
+                            const nlohmann::json& readable_id) {
+    const std::string number = readable_id.is_number_integer()
+                                   ? std::to_string(readable_id.get<std::int64_t>())
+                                   : (readable_id.is_string() ? readable_id.get<std::string>() : "");
+    activity::add_notification(
+        writes, context.principal.uid,
+        activity::reservation_notice(event, id, number, context.principal.email),
+        activity::now_millis());
+}
+
 }  // namespace lc::api::reservations

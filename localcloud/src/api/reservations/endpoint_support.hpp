@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/activity/notifications.hpp"
 #include "api/framework.hpp"
 #include "api/reservations/mails.hpp"
 #include "firestore/documents.hpp"
@@ -30,5 +31,10 @@ tl::expected<void, ApiError> commit(firestore::Engine& engine,
 // Mails are logged after the reservation is saved; a failure to log one must not turn a saved
 // reservation into a reported failure.
 void send_mails(Context& context, std::string_view reservation_id, const std::vector<Mail>& mails);
+
+// The company's activity feed hears of every reservation change, in the change's own batch.
+void add_reservation_notice(std::vector<firestore::Write>& writes, const Context& context,
+                            activity::ReservationEvent event, std::string_view id,
+                            const nlohmann::json& readable_id);
 
 }  // namespace lc::api::reservations

@@ -47,6 +47,9 @@ Reply cancel_reservation(Context& context) {
             reservation_path(uid, record["id"].get<std::string>()), reservation_fields(record)));
         add_change_notice(writes, uid, record["id"].get<std::string>(),
                           record.value("readableId", nlohmann::json()), "reservation", now);
+        add_reservation_notice(writes, context, activity::ReservationEvent::Cancelled,
+                               record["id"].get<std::string>(),
+                               record.value("readableId", nlohmann::json()));
         if (auto saved = commit(**engine, std::move(writes)); !saved)
             return tl::unexpected(saved.error());
         send_mails(context, record["id"].get<std::string>(), cancellation_mails(record));
@@ -87,6 +90,8 @@ Reply delete_reservation(Context& context) {
     writes.push_back(firestore::delete_write(path));
     add_change_notice(writes, uid, id, stored->value("readableId", nlohmann::json()), "reservation",
                       now_seconds());
+    add_reservation_notice(writes, context, activity::ReservationEvent::Deleted, id,
+                           stored->value("readableId", nlohmann::json()));
     if (auto saved = batches.flush(std::move(writes)); !saved) return unsaved(saved.error());
     return ok({{"id", id}, {"deleted", true}});
 }

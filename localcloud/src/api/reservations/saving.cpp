@@ -256,6 +256,8 @@ Reply create_reservation(Context& context) {
     }
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
     add_change_notice(writes, uid, id, record["readableId"], "reservation", now);
+    add_reservation_notice(writes, context, activity::ReservationEvent::Created, id,
+                           record["readableId"]);
     if (auto saved = commit(**engine, std::move(writes)); !saved)
         return tl::unexpected(saved.error());
     if (quote->value_or(false)) send_mails(context, id, quotation_mails(record));
@@ -309,6 +311,8 @@ Reply update_reservation(Context& context) {
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
     add_change_notice(writes, uid, id, record.value("readableId", nlohmann::json()), "reservation",
                       now);
+    add_reservation_notice(writes, context, activity::ReservationEvent::Updated, id,
+                           record.value("readableId", nlohmann::json()));
     if (auto saved = commit(**engine, std::move(writes)); !saved)
         return tl::unexpected(saved.error());
     std::vector<Mail> mails;
