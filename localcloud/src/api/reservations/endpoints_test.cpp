@@ -11,6 +11,7 @@
 #include "firestore/documents.hpp"
 #include "http/parse.hpp"
 #include "services.hpp"
+#include "standins/card_registry.hpp"
 
 namespace lc::api::reservations {
 namespace {
@@ -234,6 +235,32 @@ TEST_F(ReservationApiTest, CancellationSetsTheCancelledStatusOnlyForTheNamedProf
     EXPECT_EQ(plain_of_fields(
                   engine_->find("users/UID1/reservations/" + id)->fields)["reservationStatus"],
               "st-cancelled");
+}
+
+// "Save & collect" charges the card like any other collection: a refused card stops the save.
+TEST_F(ReservationApiTest, ACollectionTheCardRefusesSavesNothing) {
+    seed({{"users/UID1/merchant-accounts/m1",
+           {{"name", "Main Stripe"}, {"gateway", "Stripe"}, {"active", true}}}});
+    namespace cards = standins::cards;
+    const auto declined = cards::payment_method_for({"4000000000000002", 12, 2030, "123"}, 2026, 12);
+    ASSERT_TRUE(declined);
+    const std::string method = cards::card_registry(services_).add(*declined).id;
+    const std::size_t stored = documents("users/UID1/reservations").size();
+
+    auto answer = call("POST", "reservation/create", "UID1",
+                       {{"reservation", trip(100)},
+                        {"collect", true},
+                        {"paymentData", {{"collect", true}, {"merchantAccount", "m1"}}},
+                        {"transaction",
+                         {{"action", "collect"},
+                          {"amount", 100},
+                          {"currency", "USD"},
+                          {"type", "stripe"},
+                          {"paymentMethod", "credit-card"},
+                          {"paymentMethodId", method}}}});
+    EXPECT_EQ(answer.status, 402) << answer.body.dump();
+    EXPECT_EQ(answer.body["message"], "Your card was declined.");
+    EXPECT_EQ(documents("users/UID1/reservations").size(), stored);
 }
 
 TEST_F(ReservationApiTest, DeletionIsRefusedWhileAnyPaymentStands) {

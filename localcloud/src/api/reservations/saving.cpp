@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "api/payments/collect.hpp"
 #include "api/reservations/endpoint_support.hpp"
 #include "api/reservations/mails.hpp"
 #include "api/reservations/numbers.hpp"
@@ -156,25 +157,17 @@ void refresh_payment_status(const Engine& engine, nlohmann::json& record) {
     }
 }
 
-// The payment collected together with a new reservation. The local cloud has no card gateway:
-// a collection is recorded as successful.
-tl::expected<void, ApiError> record_collection(const Engine& engine, const Context& context,
-                                               nlohmann::json& record, std::int64_t now) {
+// The payment collected together with a new reservation, charged and recorded exactly as
+// submit-payment does: a card the network refuses stops the save (402) and nothing is stored.
+tl::expected<void, ApiError> record_collection(const Engine& engine, Context& context,
+                                               nlohmann::json& record) {
     auto transaction = context.body.value("transaction", nlohmann::json::object());
     if (!transaction.is_object() || transaction.empty()) return {};
-    auto amount = required_number(transaction, "amount");
-    if (!amount) return tl::unexpected(amount.error());
-    if (*amount <= 0) return tl::unexpected(bad_request("The amount to collect must be above 0"));
     const auto payment_data = context.body.value("paymentData", nlohmann::json::object());
-    nlohmann::json entry = transaction;
-    entry["id"] = new_document_id();
-    entry["action"] = "collect";
-    entry["status"] = "SUCCESS";
-    entry["datetime"] = now;
-    if (payment_data.is_object() && payment_data.contains("merchantAccount"))
-        entry["merchantId"] = payment_data["merchantAccount"];
-    if (context.body.contains("creator")) entry["creator"] = context.body["creator"];
-    record["transactions"] = nlohmann::json::array({entry});
+    auto entry = payments::collected_entry(context, engine, record, transaction, payment_data,
+                                           nlohmann::json::array());
+    if (!entry) return tl::unexpected(entry.error());
+    record["transactions"] = nlohmann::json::array({*entry});
     refresh_payment_status(engine, record);
     return {};
 }
@@ -250,7 +243,7 @@ Reply create_reservation(Context& context) {
     std::vector<firestore::Write> writes;
     create_sent_client(record, writes, uid, now);
     if (collect->value_or(false) && !quote->value_or(false)) {
-        if (auto collected = record_collection(**engine, context, record, now); !collected) {
+        if (auto collected = record_collection(**engine, context, record); !collected) {
             return tl::unexpected(collected.error());
         }
     }
