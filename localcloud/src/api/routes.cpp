@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "api/activity/notifications.hpp"
+#include "api/activity/record_notices.hpp"
 #include "api/core/whoami.hpp"
 #include "api/dispatch/endpoints.hpp"
 #include "api/drivers/endpoints.hpp"
@@ -46,6 +47,7 @@ void register_routes(Services& services) {
     if (auto* engine = services.find<firestore::Engine>()) {
         reservations::start_notice_pruning(services.router.executor(), *engine, services.notice_retention,
                                            services.log);
+        activity::watch_record_changes(services, *engine);
     }
     if (services.test_hooks) {
         dispatch::register_test_hooks(services);
