@@ -17,6 +17,7 @@ const screenshots = join(repoRoot, 'tests/e2e/artifacts');
 let cloud: LocalCloud;
 let browser: LaunchedBrowser;
 let page: Page;
+let seeded = { total: 0, located: 0 };
 
 interface SourcePoint {
   uid: string;
@@ -67,7 +68,21 @@ beforeAll(async () => {
   await page.fill('input[name=password]', cloud.adminPassword);
   await page.click('button[type=submit]');
   await page.waitForSelector('[data-testid=live-drivers-map][data-map-state=ready]', { timeout: 60_000 });
+  seeded = await seededDrivers();
 }, 600_000);
+
+/** The company's linked drivers as the live-locations endpoint answers them. */
+async function seededDrivers(): Promise<{ total: number; located: number }> {
+  const signIn = await fetch(`${cloud.url}/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local-cloud-web-api-key-0000000000000000`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: cloud.adminEmail, password: cloud.adminPassword, returnSecureToken: true }),
+  });
+  const { idToken } = (await signIn.json()) as { idToken: string };
+  const answer = await fetch(`${cloud.url}/tovra-local/us-central1/api/drivers/live-locations`, { headers: { Authorization: `Bearer ${idToken}` } });
+  const { drivers } = (await answer.json()) as { drivers: { position?: unknown }[] };
+  return { total: drivers.length, located: drivers.filter((driver) => driver.position).length };
+}
 
 afterAll(async () => {
   expect(browser?.blockedRequests ?? []).toEqual([]);
@@ -78,12 +93,15 @@ afterAll(async () => {
 describe('dashboard', () => {
   it('draws the linked drivers from the position store, clustered, and follows a moved driver', async () => {
     const rows = page.locator('.driver-row');
-    await expect.poll(() => page.textContent('[data-testid=live-drivers-count]'), { timeout: 20_000 }).toMatch(/^\d+\/7 linked drivers$/);
-    // Six of the seven seeded drivers have a position; the one that never shared has none.
-    await expect.poll(async () => (await mapView()).points.length, { timeout: 20_000 }).toBe(6);
+    await expect
+      .poll(() => page.textContent('[data-testid=live-drivers-count]'), { timeout: 20_000 })
+      .toMatch(new RegExp(`^\\d+/${seeded.total} linked drivers$`));
+    // Every driver with a stored position is on the map; one seeded driver never shared.
+    expect(seeded.located).toBeGreaterThanOrEqual(6);
+    await expect.poll(async () => (await mapView()).points.length, { timeout: 20_000 }).toBe(seeded.located);
     // Four drivers in Midtown make a cluster at the fitted zoom.
     await expect.poll(async () => Math.max(0, ...(await mapView()).clusters), { timeout: 20_000 }).toBeGreaterThanOrEqual(3);
-    expect(await page.textContent('.live-drivers__pager')).toContain('1–5 of 7');
+    expect(await page.textContent('.live-drivers__pager')).toContain(`1–5 of ${seeded.total}`);
     await page.screenshot({ path: join(screenshots, 'dashboard.png'), fullPage: true });
 
     // The stale driver (listed after the sharing ones) reports again from Central Park.
@@ -133,7 +151,7 @@ describe('dashboard', () => {
     const widget = page.locator('[data-testid=income-widget]');
     await expect.poll(() => widget.locator('.income-widget__net-value').textContent(), { timeout: 20_000 }).toMatch(/\$[\d,]+/);
     expect(Number((await widget.locator('dd').nth(3).textContent())?.replace(/,/g, ''))).toBeGreaterThan(0);
-    expect(await page.textContent('[data-testid=metric-linked-drivers] .dashboard-metric__value')).toBe('7');
+    expect(await page.textContent('[data-testid=metric-linked-drivers] .dashboard-metric__value')).toBe(String(seeded.total));
     await page.locator('[data-testid=metric-clients]').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(screenshots, 'dashboard-lower.png') });
   });

@@ -240,6 +240,34 @@ describe('reservation detail', { timeout: 120_000 }, () => {
     await page.close();
   });
 
+  it('creates the round trip and cancels the original', async () => {
+    const reservation = pick('is not cancelled and names its company profile', (candidate) => !isCancelled(candidate) && Boolean((candidate['companyProfile'] as Members | undefined)?.['id']));
+    const page = await signedInPage();
+    page.on('dialog', (dialog) => void dialog.accept(dialog.type() === 'prompt' ? dialog.defaultValue() : undefined));
+    await openDetail(page, reservation.id);
+    await page.click('button:has-text("Round trip")');
+    await page.waitForFunction((id) => !location.hash.includes(id), reservation.id, { timeout: 30_000 });
+    const copyId = decodeURIComponent(new URL(page.url()).hash.split('/').pop() ?? '');
+    const read = async (id: string) => {
+      const answer = await fetch(`${cloud.url}/v1/projects/tovra-local/databases/(default)/documents/users/${tenantUid}/reservations/${id}`, {
+        headers: { Authorization: `Bearer ${token}` },
+      });
+      expect(answer.status).toBe(200);
+      return JSON.stringify(await answer.json());
+    };
+    const copy = await read(copyId);
+    expect(copy).toContain('"roundTrip":{"booleanValue":true}');
+    expect(copy).toContain(`"originId":{"stringValue":"${reservation.id}"}`);
+
+    await openDetail(page, reservation.id);
+    const statusBefore = JSON.stringify(reservation['reservationStatus'] ?? null);
+    await page.locator('button', { has: page.locator('.material-icons', { hasText: /^block$/ }) }).click();
+    await success(page, 'Reservation cancelled.');
+    const stored = JSON.parse(await read(reservation.id)) as { fields: Record<string, { stringValue?: string }> };
+    expect(JSON.stringify(stored.fields['reservationStatus']?.stringValue ?? null)).not.toBe(statusBefore);
+    await page.close();
+  });
+
   it('deletes a reservation permanently and returns to the list', async () => {
     const reservation = pick('has no payments', (candidate) => transactionsOf(candidate).length === 0);
     const page = await signedInPage();
