@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 
+#include "api/activity/notifications.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "auth/random_text.hpp"
 #include "firestore/path.hpp"
@@ -34,18 +35,17 @@ const ApiError& request_gone() {
     return error;
 }
 
-// The other account's notice of a linking event (type "user-linking", opened at /partners).
-firestore::Write linking_notice(std::string_view uid, const Member& actor, const std::string& message,
-                                std::int64_t now) {
-    return firestore::set_write(
-        fmt::format("users/{}/notifications/{}", uid, new_document_id()),
-        firestore::plain_to_fields({{"type", "user-linking"},
-                                    {"typeLabel", "Partner network"},
-                                    {"message", message},
-                                    {"created_at", now},
-                                    {"readed", false},
-                                    {"dismissed", false},
-                                    {"user", {{"uid", actor.uid()}, {"email", actor.account.email}}}}));
+// The other account's notice of a linking event (type "user-linking", opened at /partners), in
+// the feed's one notice form.
+firestore::Write linking_notice(std::string_view uid, const Member& actor, const std::string& message) {
+    activity::Notice notice;
+    notice.type = "user-linking";
+    notice.type_label = "Partner network";
+    notice.message = message;
+    notice.user_email = actor.account.email;
+    std::vector<firestore::Write> writes;
+    activity::add_notification(writes, uid, notice, activity::now_millis());
+    return std::move(writes.front());
 }
 
 }  // namespace
@@ -247,8 +247,7 @@ tl::expected<void, ApiError> Network::send_request(std::string_view sender_uid, 
     writes.push_back(firestore::set_write(relationship_path(receiver_uid, incoming_collection, sender_uid),
                                           firestore::plain_to_fields(incoming)));
     writes.push_back(linking_notice(receiver_uid, *sender,
-                                    fmt::format("{} sent you an enrollment request.", sender->display_name()),
-                                    timestamp));
+                                    fmt::format("{} sent you an enrollment request.", sender->display_name())));
     return commit(std::move(writes), "send the enrollment request");
 }
 
@@ -274,7 +273,7 @@ tl::expected<void, ApiError> Network::accept(std::string_view receiver_uid, std:
     writes.push_back(firestore::set_write(relationship_path(sender_uid, linked_collection, receiver_uid),
                                           firestore::plain_to_fields(theirs)));
     writes.push_back(linking_notice(
-        sender_uid, *receiver, fmt::format("{} accepted your enrollment request.", receiver->display_name()), now));
+        sender_uid, *receiver, fmt::format("{} accepted your enrollment request.", receiver->display_name())));
     return commit(std::move(writes), "accept the enrollment request");
 }
 
@@ -302,7 +301,7 @@ tl::expected<void, ApiError> Network::unlink(std::string_view uid, std::string_v
     for (const auto& path : documents_about(other, linked_collection, uid))
         writes.push_back(firestore::delete_write(path));
     if (auto self = member(uid); self && res::is_document_id(other))
-        writes.push_back(linking_notice(other, *self, fmt::format("{} unlinked your accounts.", self->display_name()), now));
+        writes.push_back(linking_notice(other, *self, fmt::format("{} unlinked your accounts.", self->display_name())));
     return commit(std::move(writes), "unlink the partner");
 }
 
