@@ -55,7 +55,9 @@ describe('workspace session', () => {
     await signIn(page, `  ${cloud.adminEmail.toUpperCase()} `, cloud.adminPassword);
     await page.waitForSelector('.desktop-shell');
     expect(hashOf(page)).toBe('#/reservations/abc');
-    expect(await page.textContent('.topbar__title')).toBe('Reservation');
+    // The reservation's own page: a breadcrumb back to the list and the number it was opened by.
+    expect(await page.textContent('.topbar__breadcrumb .topbar__parent')).toBe('Reservations');
+    expect(await page.textContent('.topbar__breadcrumb strong')).toBe('#abc');
     expect(await page.getAttribute('a.nav-entry[aria-current=page]', 'href')).toBe('#/reservations');
     expect(await page.evaluate(() => localStorage.getItem('tovra-company-theme'))).toBe('light');
 
