@@ -77,6 +77,9 @@ def sign_in_and_open_the_list(session):
         type_into(session, "input[name=email]", cloud.admin_email)
         type_into(session, "input[name=password]", cloud.admin_password)
         click(session, "button[type=submit]")
+    wait_for(session, ".desktop-shell", "the shell")
+    # The address set before the workspace had started may have been replaced by its first view.
+    session.execute("location.hash = '#/reservations'; return true;")
     wait_for(session, "[data-testid=reservation-row]", "the reservations list")
 
 
