@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "pricing/geofence.hpp"
+#include "text.hpp"
 #include "time/zone_clock.hpp"
 
 namespace lc::pricing {
@@ -51,26 +51,6 @@ double amount_of(const json& object, std::string_view name) {
     return number_of(member(object, name)).value_or(0.0);
 }
 
-std::string text_of(const json& object, std::string_view name) {
-    const json& value = member(object, name);
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string upper_trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool is_true(const json& value) { return value.is_boolean() && value.get<bool>(); }
 
 // The id a reference holds: a text, or an object's `id` (else `uid`, `code`).
@@ -78,7 +58,7 @@ std::string reference_id(const json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
     for (const char* name : {"id", "uid", "code"}) {
-        if (auto id = text_of(value, name); !id.empty()) return id;
+        if (auto id = text_member(value, name); !id.empty()) return id;
     }
     return {};
 }
@@ -168,12 +148,12 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
     trip.service_type = member(reservation, "serviceType").is_object()
                             ? member(reservation, "serviceType")
                             : json::object();
-    trip.service_type_id = text_of(reservation, "serviceTypeId");
-    if (trip.service_type_id.empty()) trip.service_type_id = text_of(trip.service_type, "id");
+    trip.service_type_id = text_member(reservation, "serviceTypeId");
+    if (trip.service_type_id.empty()) trip.service_type_id = text_member(trip.service_type, "id");
     const json& job = member(reservation, "jobType");
-    std::string job_kind = text_of(job, "type");
-    if (job_kind.empty()) job_kind = text_of(trip.service_type, "type");
-    trip.hourly = lower(job_kind) == "hourly";
+    std::string job_kind = text_member(job, "type");
+    if (job_kind.empty()) job_kind = text_member(trip.service_type, "type");
+    trip.hourly = lower_ascii(job_kind) == "hourly";
 
     if (const json& waypoints = member(reservation, "waypoints"); waypoints.is_array()) {
         trip.stops = waypoints;
@@ -181,12 +161,12 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
     }
 
     const json& embedded_profile = member(reservation, "companyProfile");
-    trip.profile_id = text_of(company.company_profile, "id");
-    if (trip.profile_id.empty()) trip.profile_id = text_of(reservation, "companyProfileId");
-    if (trip.profile_id.empty()) trip.profile_id = text_of(embedded_profile, "id");
+    trip.profile_id = text_member(company.company_profile, "id");
+    if (trip.profile_id.empty()) trip.profile_id = text_member(reservation, "companyProfileId");
+    if (trip.profile_id.empty()) trip.profile_id = text_member(embedded_profile, "id");
     for (const std::string& zone :
-         {text_of(embedded_profile, "timeZone"), text_of(company.company_profile, "timeZone"),
-          text_of(reservation, "timeZone"), text_of(reservation, "timezone")}) {
+         {text_member(embedded_profile, "timeZone"), text_member(company.company_profile, "timeZone"),
+          text_member(reservation, "timeZone"), text_member(reservation, "timezone")}) {
         if (zone_clock::is_zone_name(zone)) {
             trip.zone = zone;
             break;
@@ -205,7 +185,7 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
     if (const json& codes = member(reservation, "promoCodes"); codes.is_array()) {
         for (const auto& code : codes) {
             if (code.is_string()) {
-                auto normalised = upper_trimmed(code.get<std::string>());
+                auto normalised = upper_ascii(trimmed(code.get<std::string>()));
                 if (!normalised.empty() &&
                     std::find(trip.promo_codes.begin(), trip.promo_codes.end(), normalised) ==
                         trip.promo_codes.end())
@@ -219,7 +199,7 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
 const json* geofence_by_id(const CompanyRecords& company, const std::string& id) {
     if (id.empty() || !company.geofences.is_array()) return nullptr;
     for (const auto& fence : company.geofences) {
-        if (text_of(fence, "id") == id) return &fence;
+        if (text_member(fence, "id") == id) return &fence;
     }
     return nullptr;
 }
@@ -236,7 +216,7 @@ bool inside(const CompanyRecords& company, const std::string& fence_id,
 bool geofence_applies(const json& record, const Trip& trip, const CompanyRecords& company) {
     if (!is_true(member(record, "geofenced"))) return true;
     const std::string fence_id = reference_id(member(record, "fence"));
-    const std::string trigger = text_of(record, "geofenceType");
+    const std::string trigger = text_member(record, "geofenceType");
     const bool at_pickup = inside(company, fence_id, trip.pickup);
     const bool at_dropoff = inside(company, fence_id, trip.dropoff);
     if (trigger == "pu") return at_pickup;
@@ -286,8 +266,8 @@ bool schedule_admits(const json& record, const Trip& trip) {
         });
         if (!listed) return false;
     }
-    const auto from = minutes_of_day(text_of(record, "startTime"));
-    const auto until = minutes_of_day(text_of(record, "endTime"));
+    const auto from = minutes_of_day(text_member(record, "startTime"));
+    const auto until = minutes_of_day(text_member(record, "endTime"));
     if (from && until && *from != *until) {
         if (!trip.pickup_local) return false;
         const int now = trip.pickup_local->minute_of_day;
@@ -490,7 +470,7 @@ json tax_entry(const json& tax, double amount) {
 }
 
 bool is_government_fee(const json& tax) {
-    return is_true(member(tax, "systemDefault")) || text_of(tax, "id").rfind("system:", 0) == 0;
+    return is_true(member(tax, "systemDefault")) || text_member(tax, "id").rfind("system:", 0) == 0;
 }
 
 // A service type switches the sales tax, card fee and company taxes off with `taxSettings`.
@@ -510,15 +490,15 @@ double to_cents(double amount) {
 tl::expected<json, std::string> price_trip(const json& reservation, const json& vehicle_type,
                                            const CompanyRecords& company) {
     const json& rates = member(vehicle_type, "rates");
-    std::string vehicle_name = text_of(vehicle_type, "type");
-    if (vehicle_name.empty()) vehicle_name = text_of(vehicle_type, "name");
+    std::string vehicle_name = text_member(vehicle_type, "type");
+    if (vehicle_name.empty()) vehicle_name = text_member(vehicle_type, "name");
     if (vehicle_name.empty()) vehicle_name = "This vehicle type";
     if (!rates.is_object())
         return tl::unexpected(fmt::format("{} has no rates.", vehicle_name));
 
     const Trip trip = trip_of(reservation, company);
-    const std::string vehicle_id = text_of(vehicle_type, "id");
-    const std::string unit = text_of(rates, "distanceUnit") == "km" ? "km" : "mi";
+    const std::string vehicle_id = text_member(vehicle_type, "id");
+    const std::string unit = text_member(rates, "distanceUnit") == "km" ? "km" : "mi";
 
     json fare = {{"vehicle", vehicle_id},
                  {"vehicleTypeId", vehicle_id},
@@ -574,7 +554,7 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
             !schedule_admits(record, trip) || !geofence_applies(record, trip, company))
             continue;
         const double value = amount_of(record, "value");
-        const bool percentage = text_of(record, "type") == "percentage";
+        const bool percentage = text_member(record, "type") == "percentage";
         const double unit_value = to_cents(percentage ? value * after_ride / 100.0 : value);
         json applied = record;
         applied["value"] = value;
@@ -592,7 +572,7 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
     for (const auto& record : company.bonuses) {
         if (!is_true(member(record, "enabled"))) continue;
         enabled_promos.push_back(record);
-        const std::string code = upper_trimmed(text_of(record, "code"));
+        const std::string code = upper_ascii(trimmed(text_member(record, "code")));
         if (code.empty() ||
             std::find(trip.promo_codes.begin(), trip.promo_codes.end(), code) == trip.promo_codes.end())
             continue;
@@ -601,7 +581,7 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
             !date_admits(record, trip) || !geofence_applies(record, trip, company))
             continue;
         const double value = std::abs(amount_of(record, "value"));
-        const bool percentage = text_of(record, "type") == "percentage";
+        const bool percentage = text_member(record, "type") == "percentage";
         double discount = to_cents(percentage ? value * after_overrides / 100.0 : value);
         discount = std::min(discount, after_discount);  // a discount never makes the fare negative
         json applied = record;
@@ -623,8 +603,8 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
             if (!is_true(member(tax, "enabled"))) continue;
             taxes_all.push_back(tax_entry(tax, 0));
             if (!profile_admits(tax, trip) || !geofence_applies(tax, trip, company)) continue;
-            const std::string type = text_of(tax, "type");
-            const std::string applies_on = text_of(tax, "percentageType");
+            const std::string type = text_member(tax, "type");
+            const std::string applies_on = text_member(tax, "percentageType");
             if (type == "fixed") {
                 fixed.push_back(tax);
             } else if (type == "percentage" && applies_on == "total") {
@@ -664,8 +644,8 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
         if (!rate || !is_true(member(*rate, "enabled"))) continue;
         const auto price = number_of(member(*rate, "price"));
         if (!price) continue;
-        std::string name = text_of(chosen, "name");
-        if (name.empty()) name = text_of(*rate, "name");
+        std::string name = text_member(chosen, "name");
+        if (name.empty()) name = text_member(*rate, "name");
         priced_add_ons.push_back({{"id", id}, {"name", name}, {"qty", quantity}, {"price", *price}});
         taxable += to_cents(*price * quantity);
     }
@@ -730,7 +710,7 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
     for (const auto& tax : on_total) {
         const double amount = to_cents(amount_of(tax, "value") * before_total_taxes / 100.0);
         json entry = tax_entry(tax, amount);
-        if (text_of(tax, "id") == "system:black-car-fund") {
+        if (text_member(tax, "id") == "system:black-car-fund") {
             subtotals["blackCarFundAmount"] = amount;
             subtotals["blackCarFundBase"] = before_total_taxes;
             entry["taxable"] = false;

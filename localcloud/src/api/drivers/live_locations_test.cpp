@@ -6,6 +6,7 @@
 
 #include "api/activity/notifications.hpp"
 #include "api/drivers/endpoints.hpp"
+#include "api/testing/api_harness.hpp"
 #include "firestore/documents.hpp"
 #include "firestore/value.hpp"
 #include "http/parse.hpp"
@@ -16,23 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-class RecordingExchange final : public http::Exchange {
-  public:
-    explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
-    const http::Request& request() const override { return request_; }
-    void respond(http::Response response) override { response_ = std::move(response); }
-    std::shared_ptr<http::Stream> start_stream(int, http::HeaderList) override { return nullptr; }
-    bool answered() const override { return response_.has_value(); }
-    std::optional<http::Response> response_;
-
-  private:
-    http::Request request_;
-};
-
-struct Answer {
-    int status = 0;
-    json body;
-};
+using test_support::Answer;
+using test_support::RecordingExchange;
 
 // The company UID1 links four drivers and a dispatcher; UID2 links one driver of its own.
 class LiveLocationsTest : public ::testing::Test {

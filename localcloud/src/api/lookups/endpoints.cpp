@@ -11,6 +11,7 @@
 #include "pricing/fare_engine.hpp"
 #include "services.hpp"
 #include "standins/flight_schedule_match.hpp"
+#include "text.hpp"
 
 namespace lc::api::lookups {
 
@@ -33,11 +34,6 @@ json records_of(firestore::Engine& engine, const std::string& collection_path) {
     json records = json::array();
     for (const auto& document : engine.list(collection_path)) records.push_back(record_of(document));
     return records;
-}
-
-std::string text_member(const json& object, const char* name) {
-    const auto it = object.find(name);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 // The vehicle types to price: the stored copy when an edit keeps its rates, else the chosen

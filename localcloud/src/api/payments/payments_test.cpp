@@ -4,6 +4,7 @@
 
 #include "api/reservations/plain_values.hpp"
 #include "api/routes.hpp"
+#include "api/testing/api_harness.hpp"
 #include "firestore/documents.hpp"
 #include "http/parse.hpp"
 #include "services.hpp"
@@ -15,23 +16,8 @@ namespace {
 using nlohmann::json;
 namespace cards = standins::cards;
 
-class RecordingExchange final : public http::Exchange {
-  public:
-    explicit RecordingExchange(http::Request request) : request_(std::move(request)) {}
-    const http::Request& request() const override { return request_; }
-    void respond(http::Response response) override { response_ = std::move(response); }
-    std::shared_ptr<http::Stream> start_stream(int, http::HeaderList) override { return nullptr; }
-    bool answered() const override { return response_.has_value(); }
-    std::optional<http::Response> response_;
-
-  private:
-    http::Request request_;
-};
-
-struct Answer {
-    int status = 0;
-    json body;
-};
+using test_support::Answer;
+using test_support::RecordingExchange;
 
 // Company ACME with a reservation priced 100.00, a Stripe merchant account, a client and the
 // payment statuses; OTHER is a second company. Requests go through the company API's table.
