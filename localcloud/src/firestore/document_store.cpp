@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "firestore/index_key.hpp"
+#include "try.hpp"
 
 namespace lc::firestore {
 namespace {
@@ -54,12 +55,10 @@ Error storage_error(std::string_view what, const std::string& detail) {
 }
 
 tl::expected<bool, std::string> table_exists(store::Database& database, std::string_view name) {
-    auto query = database.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    if (!query) return tl::unexpected(query.error());
-    query->bind_all(name);
-    auto row = query->step();
-    if (!row) return tl::unexpected(row.error());
-    return *row;
+    auto query = TRY(database.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.bind_all(name);
+    auto row = TRY(query.step());
+    return row;
 }
 
 // The format the database holds: 0 when it has no documents table yet.
@@ -365,9 +364,8 @@ bool has_numeric_ids(store::Statement& rows, const std::string& collection) {
 }  // namespace
 
 tl::expected<void, Error> DocumentStore::check_format(store::Database& database) {
-    auto format = stored_format(database);
-    if (!format) return tl::unexpected(format.error());
-    if (*format > store_format) {
+    auto format = TRY(stored_format(database));
+    if (format > store_format) {
         return tl::unexpected(Error{
             Code::FailedPrecondition,
             fmt::format(
@@ -375,22 +373,20 @@ tl::expected<void, Error> DocumentStore::check_format(store::Database& database)
                 "format {}; this version reads up to format {}). It was left unchanged: open it "
                 "with "
                 "that newer version, or choose another directory with --data.",
-                *format, store_format)});
+                format, store_format)});
     }
     return {};
 }
 
 tl::expected<DocumentStore, Error> DocumentStore::open(store::Database& database,
                                                        StoreOptions options) {
-    if (auto checked = check_format(database); !checked) return tl::unexpected(checked.error());
-    auto format = stored_format(database);
-    if (!format) return tl::unexpected(format.error());
+    TRY(check_format(database));
+    auto format = TRY(stored_format(database));
     DocumentStore documents(database, options);
-    if (*format < store_format) {
-        if (auto migrated = documents.migrate(*format); !migrated)
-            return tl::unexpected(migrated.error());
+    if (format < store_format) {
+        TRY(documents.migrate(format));
     }
-    if (auto loaded = documents.load_state(); !loaded) return tl::unexpected(loaded.error());
+    TRY(documents.load_state());
     return documents;
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "firestore/rules.hpp"
+#include "try.hpp"
 
 namespace lc::firestore {
 namespace {
@@ -30,9 +31,8 @@ Timestamp one_micro_after(Timestamp time) {
 
 tl::expected<std::unique_ptr<Engine>, Error> Engine::open(store::Database& database, std::string project_id,
                                                           StoreOptions options) {
-    auto store = DocumentStore::open(database, options);
-    if (!store) return tl::unexpected(store.error());
-    return std::unique_ptr<Engine>(new Engine(std::move(*store), std::move(project_id)));
+    auto store = TRY(DocumentStore::open(database, options));
+    return std::unique_ptr<Engine>(new Engine(std::move(store), std::move(project_id)));
 }
 
 Engine::Engine(DocumentStore store, std::string project_id)
@@ -111,15 +111,13 @@ tl::expected<CommitResult, Error> Engine::commit(std::vector<Write> writes, cons
                 stored = store_.find(write.path);
                 current = stored ? &*stored : nullptr;
             }
-            auto checked = apply_write(write, current, commit_time, database_);
-            if (!checked) return tl::unexpected(checked.error());
+            auto checked = TRY(apply_write(write, current, commit_time, database_));
             result.write_results.push_back({std::nullopt, {}});
             continue;
         }
         if (caller.server) {  // clients' writes were checked while parsing
-            auto fields = normalize_fields(write.fields);
-            if (!fields) return tl::unexpected(fields.error());
-            write.fields = std::move(*fields);
+            auto fields = TRY(normalize_fields(write.fields));
+            write.fields = std::move(fields);
         }
         auto [it, inserted] = change_index.try_emplace(write.path, changes.size());
         if (inserted) {
@@ -129,25 +127,22 @@ tl::expected<CommitResult, Error> Engine::commit(std::vector<Write> writes, cons
         }
         DocumentChange& change = changes[it->second];
         const Document* current = change.after ? &*change.after : nullptr;
-        if (auto allowed = check_write(caller, write, current != nullptr); !allowed) {
-            return tl::unexpected(allowed.error());
-        }
+        TRY(check_write(caller, write, current != nullptr));
         if (current == nullptr && write.kind == Write::Kind::Update && write.precondition.exists.value_or(false) &&
             deleted_in_commit.contains(write.path)) {
             return tl::unexpected(invalid_argument(
                 fmt::format("The document {} is deleted earlier in this commit and cannot be updated by it.",
                             full_name(database_, write.path))));
         }
-        auto outcome = apply_write(write, current, commit_time, database_);
-        if (!outcome) return tl::unexpected(outcome.error());
+        auto outcome = TRY(apply_write(write, current, commit_time, database_));
         if (write.kind == Write::Kind::Delete) deleted_in_commit.insert(write.path);
-        change.after = std::move(outcome->document);
+        change.after = std::move(outcome.document);
         result.write_results.push_back(
             {change.after ? std::optional<Timestamp>(commit_time) : std::nullopt,
-             std::move(outcome->transform_results)});
+             std::move(outcome.transform_results)});
     }
     if (changes.empty()) return result;  // only verifications: nothing to store or tell
-    if (auto stored = store_.apply(changes, commit_time); !stored) return tl::unexpected(stored.error());
+    TRY(store_.apply(changes, commit_time));
     const CommitEvent event{commit_time, std::move(changes)};
     // Observers may add or remove observers while being told; iterate over a snapshot of ids.
     std::vector<std::uint64_t> ids;

@@ -1,5 +1,6 @@
 #include "firestore/query.hpp"
 #include "firestore/query_limits.hpp"
+#include "try.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -53,55 +54,48 @@ tl::expected<Filter, Error> parse_filter(const json& filter, int depth) {
     if (depth > 10 || !filter.is_object()) return tl::unexpected(invalid_argument("Malformed filter."));
     Filter out;
     if (const auto it = filter.find("compositeFilter"); it != filter.end() && it->is_object()) {
-        auto op = field_op(it->value("op", std::string("AND")));
-        if (!op) return tl::unexpected(op.error());
-        if (*op != FilterOp::And && *op != FilterOp::Or) {
+        auto op = TRY(field_op(it->value("op", std::string("AND"))));
+        if (op != FilterOp::And && op != FilterOp::Or) {
             return tl::unexpected(invalid_argument("A composite filter is AND or OR."));
         }
-        out.op = *op;
+        out.op = op;
         const auto filters = it->find("filters");
         if (filters != it->end()) {
             if (!filters->is_array()) return tl::unexpected(invalid_argument("filters must be a list."));
             for (const auto& child : *filters) {
-                auto parsed = parse_filter(child, depth + 1);
-                if (!parsed) return tl::unexpected(parsed.error());
-                out.children.push_back(std::move(*parsed));
+                auto parsed = TRY(parse_filter(child, depth + 1));
+                out.children.push_back(std::move(parsed));
             }
         }
         return out;
     }
     if (const auto it = filter.find("fieldFilter"); it != filter.end() && it->is_object()) {
-        auto field = parse_field_reference(it->value("field", json()));
-        if (!field) return tl::unexpected(field.error());
-        auto op = field_op(it->value("op", std::string()));
-        if (!op) return tl::unexpected(op.error());
-        if (*op == FilterOp::And || *op == FilterOp::Or || *op >= FilterOp::IsNull) {
+        auto field = TRY(parse_field_reference(it->value("field", json())));
+        auto op = TRY(field_op(it->value("op", std::string())));
+        if (op == FilterOp::And || op == FilterOp::Or || op >= FilterOp::IsNull) {
             return tl::unexpected(invalid_argument("Invalid field filter operator."));
         }
         // `in` and `not-in` compare whole values, so their lists may hold arrays.
-        const bool compares_whole_values = *op == FilterOp::In || *op == FilterOp::NotIn;
-        auto value = compares_whole_values ? normalize_value_list(it->value("value", json()))
-                                           : normalize_value(it->value("value", json()));
-        if (!value) return tl::unexpected(value.error());
-        const bool needs_list = *op == FilterOp::In || *op == FilterOp::NotIn || *op == FilterOp::ArrayContainsAny;
-        if (needs_list && type_order(*value) != TypeOrder::Array) {
+        const bool compares_whole_values = op == FilterOp::In || op == FilterOp::NotIn;
+        auto value = TRY(compares_whole_values ? normalize_value_list(it->value("value", json()))
+                                           : normalize_value(it->value("value", json())));
+        const bool needs_list = op == FilterOp::In || op == FilterOp::NotIn || op == FilterOp::ArrayContainsAny;
+        if (needs_list && type_order(value) != TypeOrder::Array) {
             return tl::unexpected(invalid_argument("This filter operator needs an array value."));
         }
-        out.op = *op;
-        out.field = std::move(*field);
-        out.value = std::move(*value);
+        out.op = op;
+        out.field = std::move(field);
+        out.value = std::move(value);
         return out;
     }
     if (const auto it = filter.find("unaryFilter"); it != filter.end() && it->is_object()) {
-        auto field = parse_field_reference(it->value("field", json()));
-        if (!field) return tl::unexpected(field.error());
-        auto op = field_op(it->value("op", std::string()));
-        if (!op) return tl::unexpected(op.error());
-        if (*op < FilterOp::IsNull || *op > FilterOp::IsNotNan) {
+        auto field = TRY(parse_field_reference(it->value("field", json())));
+        auto op = TRY(field_op(it->value("op", std::string())));
+        if (op < FilterOp::IsNull || op > FilterOp::IsNotNan) {
             return tl::unexpected(invalid_argument("Invalid unary filter operator."));
         }
-        out.op = *op;
-        out.field = std::move(*field);
+        out.op = op;
+        out.field = std::move(field);
         return out;
     }
     return tl::unexpected(invalid_argument("Unknown filter kind."));
@@ -124,9 +118,8 @@ tl::expected<std::optional<Bound>, Error> parse_bound(const json& query, const c
     bound.before = it->value("before", false);
     if (const auto values = it->find("values"); values != it->end() && values->is_array()) {
         for (const auto& value : *values) {
-            auto normal = normalize_value(value);
-            if (!normal) return tl::unexpected(normal.error());
-            bound.values.push_back(std::move(*normal));
+            auto normal = TRY(normalize_value(value));
+            bound.values.push_back(std::move(normal));
         }
     }
     return std::optional<Bound>(std::move(bound));
@@ -279,23 +272,20 @@ tl::expected<Query, Error> parse_query(const json& structured_query, std::string
     }
     query.collection_id = id->get<std::string>();
     if (const auto where = structured_query.find("where"); where != structured_query.end() && !where->is_null()) {
-        auto filter = parse_filter(*where, 0);
-        if (!filter) return tl::unexpected(filter.error());
-        if (auto bounded = check_query_limits(*filter); !bounded)
-            return tl::unexpected(bounded.error());
-        query.where = std::move(*filter);
+        auto filter = TRY(parse_filter(*where, 0));
+        TRY(check_query_limits(filter));
+        query.where = std::move(filter);
     }
     if (const auto orders = structured_query.find("orderBy"); orders != structured_query.end()) {
         if (!orders->is_array()) return tl::unexpected(invalid_argument("orderBy must be a list."));
         for (const auto& order : *orders) {
             if (!order.is_object()) return tl::unexpected(invalid_argument("Malformed orderBy."));
-            auto field = parse_field_reference(order.value("field", json()));
-            if (!field) return tl::unexpected(field.error());
+            auto field = TRY(parse_field_reference(order.value("field", json())));
             const std::string direction = order.value("direction", std::string("ASCENDING"));
             if (direction != "ASCENDING" && direction != "DESCENDING" && direction != "DIRECTION_UNSPECIFIED") {
                 return tl::unexpected(invalid_argument("orderBy direction must be ASCENDING or DESCENDING."));
             }
-            query.order_by.push_back({std::move(*field), direction == "DESCENDING"});
+            query.order_by.push_back({std::move(field), direction == "DESCENDING"});
         }
     }
     if (query.order_by.empty() && query.where) {
@@ -313,12 +303,10 @@ tl::expected<Query, Error> parse_query(const json& structured_query, std::string
         const bool descending = !query.order_by.empty() && query.order_by.back().descending;
         query.order_by.push_back({FieldPath{{"__name__"}}, descending});
     }
-    auto start = parse_bound(structured_query, "startAt");
-    if (!start) return tl::unexpected(start.error());
-    query.start_at = std::move(*start);
-    auto end = parse_bound(structured_query, "endAt");
-    if (!end) return tl::unexpected(end.error());
-    query.end_at = std::move(*end);
+    auto start = TRY(parse_bound(structured_query, "startAt"));
+    query.start_at = std::move(start);
+    auto end = TRY(parse_bound(structured_query, "endAt"));
+    query.end_at = std::move(end);
     if (const auto offset = structured_query.find("offset"); offset != structured_query.end()) {
         const auto number = read_integer(*offset);
         if (!number || *number < 0) return tl::unexpected(invalid_argument("offset must be a non-negative integer."));

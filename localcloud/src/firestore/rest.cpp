@@ -4,6 +4,7 @@
 
 #include "firestore/channel.hpp"
 #include "http/parse.hpp"
+#include "try.hpp"
 
 namespace lc::firestore {
 namespace {
@@ -26,10 +27,9 @@ tl::expected<json, Error> parse_body(const http::Request& request) {
 // Runs the structured query of a runQuery / aggregation body for `parent`.
 tl::expected<std::vector<const Document*>, Error> run_structured(Engine& engine, const Caller& caller,
                                                                const std::string& parent, const json& query) {
-    auto parsed = parse_query(query, parent, engine.database());
-    if (!parsed) return tl::unexpected(parsed.error());
-    if (!may_run_query(caller, *parsed, engine.database())) return tl::unexpected(permission_denied());
-    return engine.run(*parsed);
+    auto parsed = TRY(parse_query(query, parent, engine.database()));
+    if (!may_run_query(caller, parsed, engine.database())) return tl::unexpected(permission_denied());
+    return engine.run(parsed);
 }
 
 http::Response run_query(Engine& engine, const Caller& caller, const std::string& parent, const json& body) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "firestore/base64.hpp"
+#include "try.hpp"
 
 namespace lc::firestore {
 namespace {
@@ -157,9 +158,8 @@ tl::expected<Fields, Error> normalize_map(const json& fields, int depth) {
     if (!fields.is_object()) return tl::unexpected(invalid_argument("A map's fields must be an object."));
     Fields out = json::object();
     for (const auto& [name, member] : fields.items()) {
-        auto normal = normalize(member, false, depth + 1);
-        if (!normal) return tl::unexpected(normal.error());
-        out[name] = std::move(*normal);
+        auto normal = TRY(normalize(member, false, depth + 1));
+        out[name] = std::move(normal);
     }
     return out;
 }
@@ -260,9 +260,8 @@ tl::expected<Value, Error> normalize(const Value& value, bool inside_array, int 
         if (const auto it = inner.find("values"); it != inner.end()) {
             if (!it->is_array()) return tl::unexpected(invalid_argument("arrayValue.values must be a list."));
             for (const auto& element : *it) {
-                auto normal = normalize(element, true, depth + 1);
-                if (!normal) return tl::unexpected(normal.error());
-                values.push_back(std::move(*normal));
+                auto normal = TRY(normalize(element, true, depth + 1));
+                values.push_back(std::move(normal));
             }
         }
         json out = {{"arrayValue", json::object()}};
@@ -273,9 +272,8 @@ tl::expected<Value, Error> normalize(const Value& value, bool inside_array, int 
         if (!inner.is_object()) return tl::unexpected(invalid_argument("mapValue must be an object."));
         json fields = json::object();
         if (const auto it = inner.find("fields"); it != inner.end()) {
-            auto normal = normalize_map(*it, depth);
-            if (!normal) return tl::unexpected(normal.error());
-            fields = std::move(*normal);
+            auto normal = TRY(normalize_map(*it, depth));
+            fields = std::move(normal);
         }
         json out = {{"mapValue", json::object()}};
         if (!fields.empty()) out["mapValue"]["fields"] = std::move(fields);
@@ -499,9 +497,8 @@ tl::expected<Value, Error> normalize_value_list(const Value& value) {
     if (const auto it = outer->find("values"); it != outer->end()) {
         if (!it->is_array()) return tl::unexpected(invalid_argument("arrayValue.values must be a list."));
         for (const auto& element : *it) {
-            auto normal = normalize(element, false, 1);
-            if (!normal) return tl::unexpected(normal.error());
-            values.push_back(std::move(*normal));
+            auto normal = TRY(normalize(element, false, 1));
+            values.push_back(std::move(normal));
         }
     }
     json list = {{"arrayValue", json::object()}};

@@ -1,4 +1,5 @@
 #include "firestore/write.hpp"
+#include "try.hpp"
 
 #include <limits>
 
@@ -11,9 +12,8 @@ using nlohmann::json;
 
 tl::expected<std::string, Error> document_path_of(const json& name, const DatabaseId& database) {
     if (!name.is_string()) return tl::unexpected(invalid_argument("A write needs a document name."));
-    auto path = relative_path(name.get_ref<const std::string&>(), database);
-    if (!path) return tl::unexpected(path.error());
-    if (!is_document_path(*path)) {
+    auto path = TRY(relative_path(name.get_ref<const std::string&>(), database));
+    if (!is_document_path(path)) {
         return tl::unexpected(invalid_argument(
             fmt::format("\"{}\" is not a document name.", name.get_ref<const std::string&>())));
     }
@@ -28,18 +28,16 @@ tl::expected<Transform, Error> parse_transform(const json& transform) {
     if (!transform.is_object() || !transform.contains("fieldPath") || !transform["fieldPath"].is_string()) {
         return tl::unexpected(invalid_argument("A field transform needs a fieldPath."));
     }
-    auto field = parse_field_path(transform["fieldPath"].get_ref<const std::string&>());
-    if (!field) return tl::unexpected(field.error());
+    auto field = TRY(parse_field_path(transform["fieldPath"].get_ref<const std::string&>()));
     Transform out;
-    out.field = std::move(*field);
+    out.field = std::move(field);
     const auto numeric = [&](const char* name, Transform::Kind kind) -> tl::expected<void, Error> {
-        auto value = normalize_value(transform[name]);
-        if (!value) return tl::unexpected(value.error());
-        if (type_order(*value) != TypeOrder::Number) {
+        auto value = TRY(normalize_value(transform[name]));
+        if (type_order(value) != TypeOrder::Number) {
             return tl::unexpected(invalid_argument(fmt::format("{} needs a number.", name)));
         }
         out.kind = kind;
-        out.operand = std::move(*value);
+        out.operand = std::move(value);
         return {};
     };
     tl::expected<void, Error> result;
@@ -56,10 +54,9 @@ tl::expected<Transform, Error> parse_transform(const json& transform) {
         result = numeric("minimum", Transform::Kind::Minimum);
     } else if (transform.contains("appendMissingElements") || transform.contains("removeAllFromArray")) {
         const bool append = transform.contains("appendMissingElements");
-        auto value = normalize_array_operand(transform[append ? "appendMissingElements" : "removeAllFromArray"]);
-        if (!value) return tl::unexpected(value.error());
+        auto value = TRY(normalize_array_operand(transform[append ? "appendMissingElements" : "removeAllFromArray"]));
         out.kind = append ? Transform::Kind::AppendMissing : Transform::Kind::RemoveAll;
-        out.operand = std::move(*value);
+        out.operand = std::move(value);
     } else {
         return tl::unexpected(invalid_argument("Unknown field transform."));
     }
@@ -176,35 +173,29 @@ tl::expected<Write, Error> parse_write(const json& write, const DatabaseId& data
     Write out;
     if (const auto it = write.find("update"); it != write.end()) {
         if (!it->is_object()) return tl::unexpected(invalid_argument("update must be a document."));
-        auto path = document_path_of(it->value("name", json()), database);
-        if (!path) return tl::unexpected(path.error());
-        auto fields = normalize_fields(it->value("fields", json::object()));
-        if (!fields) return tl::unexpected(fields.error());
+        auto path = TRY(document_path_of(it->value("name", json()), database));
+        auto fields = TRY(normalize_fields(it->value("fields", json::object())));
         out.kind = Write::Kind::Update;
-        out.path = std::move(*path);
-        out.fields = std::move(*fields);
+        out.path = std::move(path);
+        out.fields = std::move(fields);
     } else if (const auto del = write.find("delete"); del != write.end()) {
-        auto path = document_path_of(*del, database);
-        if (!path) return tl::unexpected(path.error());
+        auto path = TRY(document_path_of(*del, database));
         out.kind = Write::Kind::Delete;
-        out.path = std::move(*path);
+        out.path = std::move(path);
     } else if (const auto transform = write.find("transform"); transform != write.end() && transform->is_object()) {
         // The older stand-alone transform write: transforms on the document as it stands.
-        auto path = document_path_of(transform->value("document", json()), database);
-        if (!path) return tl::unexpected(path.error());
+        auto path = TRY(document_path_of(transform->value("document", json()), database));
         out.kind = Write::Kind::Update;
-        out.path = std::move(*path);
+        out.path = std::move(path);
         out.mask = std::vector<FieldPath>();
         for (const auto& item : transform->value("fieldTransforms", json::array())) {
-            auto parsed = parse_transform(item);
-            if (!parsed) return tl::unexpected(parsed.error());
-            out.transforms.push_back(std::move(*parsed));
+            auto parsed = TRY(parse_transform(item));
+            out.transforms.push_back(std::move(parsed));
         }
     } else if (const auto verify = write.find("verify"); verify != write.end()) {
-        auto path = document_path_of(*verify, database);
-        if (!path) return tl::unexpected(path.error());
+        auto path = TRY(document_path_of(*verify, database));
         out.kind = Write::Kind::Verify;
-        out.path = std::move(*path);
+        out.path = std::move(path);
     } else {
         return tl::unexpected(invalid_argument("A write needs update, delete, transform or verify."));
     }
@@ -214,9 +205,8 @@ tl::expected<Write, Error> parse_write(const json& write, const DatabaseId& data
         if (!field_paths.is_array()) return tl::unexpected(invalid_argument("updateMask.fieldPaths must be a list."));
         for (const auto& text : field_paths) {
             if (!text.is_string()) return tl::unexpected(invalid_argument("A mask path must be text."));
-            auto path = parse_field_path(text.get_ref<const std::string&>());
-            if (!path) return tl::unexpected(path.error());
-            paths.push_back(std::move(*path));
+            auto path = TRY(parse_field_path(text.get_ref<const std::string&>()));
+            paths.push_back(std::move(path));
         }
         out.mask = std::move(paths);
     }
@@ -225,15 +215,13 @@ tl::expected<Write, Error> parse_write(const json& write, const DatabaseId& data
             return tl::unexpected(invalid_argument("updateTransforms must be a list on an update."));
         }
         for (const auto& item : *transforms) {
-            auto parsed = parse_transform(item);
-            if (!parsed) return tl::unexpected(parsed.error());
-            out.transforms.push_back(std::move(*parsed));
+            auto parsed = TRY(parse_transform(item));
+            out.transforms.push_back(std::move(parsed));
         }
     }
     if (const auto current = write.find("currentDocument"); current != write.end()) {
-        auto precondition = parse_precondition(*current);
-        if (!precondition) return tl::unexpected(precondition.error());
-        out.precondition = *precondition;
+        auto precondition = TRY(parse_precondition(*current));
+        out.precondition = precondition;
     }
     return out;
 }
@@ -248,9 +236,8 @@ tl::expected<std::vector<Write>, Error> parse_writes(const json& writes, const D
     }
     out.reserve(writes.size());
     for (const auto& write : writes) {
-        auto parsed = parse_write(write, database);
-        if (!parsed) return tl::unexpected(parsed.error());
-        out.push_back(std::move(*parsed));
+        auto parsed = TRY(parse_write(write, database));
+        out.push_back(std::move(parsed));
     }
     return out;
 }
