@@ -11,6 +11,7 @@
 #include "auth/passwords.hpp"
 #include "auth/random_text.hpp"
 #include "storage/object_name.hpp"
+#include "try.hpp"
 
 namespace lc::auth {
 
@@ -139,7 +140,7 @@ bool looks_like_email(std::string_view email) {
 
 tl::expected<Accounts, std::string> Accounts::open(store::Database& database, const SigningKey* key,
                                                    std::string project_id, Clock now_ms) {
-    if (auto created = database.exec(schema); !created) return tl::unexpected(created.error());
+    TRY(database.exec(schema));
     return Accounts(database, key, std::move(project_id), now_ms ? std::move(now_ms) : Clock(system_ms));
 }
 
@@ -163,17 +164,15 @@ tl::expected<Account, std::string> Accounts::create(std::string_view email_text,
             return tl::unexpected(fmt::format("\"{}\" is a reserved claim name", name));
         }
     }
-    auto hash = hash_password(password);
-    if (!hash) return tl::unexpected(hash.error());
-    return insert(email, std::move(*hash), display_name, email_verified, custom_claims);
+    auto hash = TRY(hash_password(password));
+    return insert(email, std::move(hash), display_name, email_verified, custom_claims);
 }
 
 tl::expected<std::optional<std::string>, std::string> Accounts::folder_taken_by(
     const std::string& email) {
     const std::string folder = storage::folder_email(email);
-    auto accounts = list();
-    if (!accounts) return tl::unexpected(accounts.error());
-    for (const auto& account : *accounts) {
+    auto accounts = TRY(list());
+    for (const auto& account : accounts) {
         if (storage::folder_email(account.email) == folder)
             return std::optional<std::string>(account.email);
     }
@@ -185,17 +184,15 @@ tl::expected<Account, std::string> Accounts::insert(const std::string& email,
                                                     std::string_view display_name,
                                                     bool email_verified,
                                                     const nlohmann::json& custom_claims) {
-    auto existing = find_by_email(email);
-    if (!existing) return tl::unexpected(existing.error());
-    if (*existing) return tl::unexpected(fmt::format("An account for {} already exists", email));
+    auto existing = TRY(find_by_email(email));
+    if (existing) return tl::unexpected(fmt::format("An account for {} already exists", email));
     // Storage folders are named after the address with "/" folded to "-": two addresses that
     // fold alike would share one folder.
-    auto taken = folder_taken_by(email);
-    if (!taken) return tl::unexpected(taken.error());
-    if (*taken) {
+    auto taken = TRY(folder_taken_by(email));
+    if (taken) {
         return tl::unexpected(fmt::format(
             "The address {} would share a file folder with the account {}; choose another address",
-            email, **taken));
+            email, *taken));
     }
     Account account;
     account.uid = random_text(28);
@@ -205,25 +202,22 @@ tl::expected<Account, std::string> Accounts::insert(const std::string& email,
     account.custom_claims = custom_claims;
     account.password_hash = std::move(password_hash);
     account.created_at_ms = now_ms_();
-    auto inserted = database_->execute(
+    TRY(database_->execute(
         "INSERT INTO auth_accounts (uid, email, password_hash, display_name, email_verified, "
         "custom_claims, created_at_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
         account.uid, account.email, account.password_hash, account.display_name,
-        static_cast<std::int64_t>(email_verified), custom_claims.dump(), account.created_at_ms);
-    if (!inserted) return tl::unexpected(inserted.error());
+        static_cast<std::int64_t>(email_verified), custom_claims.dump(), account.created_at_ms));
     return account;
 }
 
 tl::expected<std::optional<Account>, std::string> Accounts::find(std::string_view column,
                                                                  std::string_view value) {
     auto statement =
-        database_->prepare(fmt::format("SELECT {} FROM auth_accounts WHERE {} = ?", account_columns, column));
-    if (!statement) return tl::unexpected(statement.error());
-    statement->bind(1, value);
-    auto row = statement->step();
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return std::optional<Account>{};
-    return std::optional<Account>(read_account(*statement));
+        TRY(database_->prepare(fmt::format("SELECT {} FROM auth_accounts WHERE {} = ?", account_columns, column)));
+    statement.bind(1, value);
+    auto row = TRY(statement.step());
+    if (!row) return std::optional<Account>{};
+    return std::optional<Account>(read_account(statement));
 }
 
 tl::expected<std::optional<Account>, std::string> Accounts::find_by_email(std::string_view email) {
@@ -235,15 +229,13 @@ tl::expected<std::optional<Account>, std::string> Accounts::find_by_uid(std::str
 }
 
 tl::expected<std::vector<Account>, std::string> Accounts::list() {
-    auto statement = database_->prepare(
-        fmt::format("SELECT {} FROM auth_accounts ORDER BY email", account_columns));
-    if (!statement) return tl::unexpected(statement.error());
+    auto statement = TRY(database_->prepare(
+        fmt::format("SELECT {} FROM auth_accounts ORDER BY email", account_columns)));
     std::vector<Account> accounts;
     while (true) {
-        auto row = statement->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) break;
-        accounts.push_back(read_account(*statement));
+        auto row = TRY(statement.step());
+        if (!row) break;
+        accounts.push_back(read_account(statement));
     }
     return accounts;
 }
@@ -253,17 +245,13 @@ tl::expected<void, std::string> Accounts::set_password(std::string_view uid,
     if (password.size() < minimum_password_length) {
         return tl::unexpected(std::string("The password must have at least 6 characters"));
     }
-    auto hash = hash_password(password);
-    if (!hash) return tl::unexpected(hash.error());
-    auto transaction = store::Transaction::begin(*database_);
-    if (!transaction) return tl::unexpected(transaction.error());
-    auto updated = database_->execute("UPDATE auth_accounts SET password_hash = ? WHERE uid = ?",
-                                      *hash, uid);
-    if (!updated) return tl::unexpected(updated.error());
+    auto hash = TRY(hash_password(password));
+    auto transaction = TRY(store::Transaction::begin(*database_));
+    TRY(database_->execute("UPDATE auth_accounts SET password_hash = ? WHERE uid = ?",
+                                      hash, uid));
     if (database_->changes() == 0) return tl::unexpected(fmt::format("No account has uid {}", uid));
-    auto revoked = database_->execute("UPDATE auth_refresh_tokens SET revoked = 1 WHERE uid = ?", uid);
-    if (!revoked) return tl::unexpected(revoked.error());
-    return transaction->commit();
+    TRY(database_->execute("UPDATE auth_refresh_tokens SET revoked = 1 WHERE uid = ?", uid));
+    return transaction.commit();
 }
 
 tl::expected<void, std::string> Accounts::set_claims(std::string_view uid,
@@ -274,26 +262,20 @@ tl::expected<void, std::string> Accounts::set_claims(std::string_view uid,
             return tl::unexpected(fmt::format("\"{}\" is a reserved claim name", name));
         }
     }
-    auto updated =
-        database_->execute("UPDATE auth_accounts SET custom_claims = ? WHERE uid = ?", claims.dump(), uid);
-    if (!updated) return tl::unexpected(updated.error());
+    TRY(database_->execute("UPDATE auth_accounts SET custom_claims = ? WHERE uid = ?", claims.dump(), uid));
     if (database_->changes() == 0) return tl::unexpected(fmt::format("No account has uid {}", uid));
     return {};
 }
 
 tl::expected<void, std::string> Accounts::set_disabled(std::string_view uid, bool disabled) {
-    auto transaction = store::Transaction::begin(*database_);
-    if (!transaction) return tl::unexpected(transaction.error());
-    auto updated = database_->execute("UPDATE auth_accounts SET disabled = ? WHERE uid = ?",
-                                      static_cast<std::int64_t>(disabled), uid);
-    if (!updated) return tl::unexpected(updated.error());
+    auto transaction = TRY(store::Transaction::begin(*database_));
+    TRY(database_->execute("UPDATE auth_accounts SET disabled = ? WHERE uid = ?",
+                                      static_cast<std::int64_t>(disabled), uid));
     if (database_->changes() == 0) return tl::unexpected(fmt::format("No account has uid {}", uid));
     if (disabled) {
-        auto revoked =
-            database_->execute("UPDATE auth_refresh_tokens SET revoked = 1 WHERE uid = ?", uid);
-        if (!revoked) return tl::unexpected(revoked.error());
+        TRY(database_->execute("UPDATE auth_refresh_tokens SET revoked = 1 WHERE uid = ?", uid));
     }
-    return transaction->commit();
+    return transaction.commit();
 }
 
 bool Accounts::is_disabled_or_gone(std::string_view uid) {
@@ -414,9 +396,8 @@ tl::expected<SignInResult, AuthFailure> Accounts::complete_sign_in(const Pending
 tl::expected<SignInResult, AuthFailure> Accounts::sign_in(std::string_view email_text,
                                                           std::string_view password,
                                                           std::string_view client) {
-    auto pending = prepare_sign_in(email_text, client);
-    if (!pending) return tl::unexpected(pending.error());
-    return complete_sign_in(*pending, check_password(*pending, password));
+    auto pending = TRY(prepare_sign_in(email_text, client));
+    return complete_sign_in(pending, check_password(pending, password));
 }
 
 tl::expected<std::string, AuthFailure> Accounts::check_sign_up(std::string_view email_text,
@@ -449,11 +430,10 @@ tl::expected<SignInResult, AuthFailure> Accounts::complete_sign_up(
 
 tl::expected<SignInResult, AuthFailure> Accounts::sign_up(std::string_view email_text,
                                                           std::string_view password) {
-    auto email = check_sign_up(email_text, password);
-    if (!email) return tl::unexpected(email.error());
+    auto email = TRY(check_sign_up(email_text, password));
     auto hash = hash_password(password);
     if (!hash) return tl::unexpected(AuthFailure::Internal);
-    return complete_sign_up(*email, *hash);
+    return complete_sign_up(email, *hash);
 }
 
 tl::expected<SignInResult, AuthFailure> Accounts::refresh(std::string_view refresh_token) {
@@ -482,25 +462,22 @@ tl::expected<SignInResult, AuthFailure> Accounts::refresh(std::string_view refre
 }
 
 tl::expected<void, std::string> Accounts::request_password_reset(std::string_view email_text) {
-    auto found = find_by_email(email_text);
-    if (!found) return tl::unexpected(found.error());
-    if (!*found) return {};
+    auto found = TRY(find_by_email(email_text));
+    if (!found) return {};
     return database_->execute(
         "INSERT INTO auth_outbox (created_at_ms, kind, email) VALUES (?, 'PASSWORD_RESET', ?)",
-        now_ms_(), (*found)->email);
+        now_ms_(), found->email);
 }
 
 tl::expected<std::vector<OutboxMessage>, std::string> Accounts::outbox() {
     auto statement =
-        database_->prepare("SELECT id, created_at_ms, kind, email FROM auth_outbox ORDER BY id");
-    if (!statement) return tl::unexpected(statement.error());
+        TRY(database_->prepare("SELECT id, created_at_ms, kind, email FROM auth_outbox ORDER BY id"));
     std::vector<OutboxMessage> messages;
     while (true) {
-        auto row = statement->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) break;
-        messages.push_back(OutboxMessage{statement->column_int64(0), statement->column_int64(1),
-                                         statement->column_text(2), statement->column_text(3)});
+        auto row = TRY(statement.step());
+        if (!row) break;
+        messages.push_back(OutboxMessage{statement.column_int64(0), statement.column_int64(1),
+                                         statement.column_text(2), statement.column_text(3)});
     }
     return messages;
 }

@@ -1,4 +1,5 @@
 #include "http/parse.hpp"
+#include "try.hpp"
 
 #include <algorithm>
 
@@ -100,9 +101,8 @@ tl::expected<void, std::string> split_target(std::string_view target, Request& r
     request.path = std::move(*path);
     request.query.clear();
     if (question != std::string_view::npos) {
-        auto query = parse_query(target.substr(question + 1));
-        if (!query) return tl::unexpected(query.error());
-        request.query = std::move(*query);
+        auto query = TRY(parse_query(target.substr(question + 1)));
+        request.query = std::move(query);
     }
     return {};
 }

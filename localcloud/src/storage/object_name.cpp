@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "http/parse.hpp"
+#include "try.hpp"
 
 namespace lc::storage {
 
@@ -95,17 +96,15 @@ tl::expected<ObjectPath, std::string> parse_object_path(std::string_view raw_pat
     if (slash == std::string_view::npos || slash == 0) {
         return tl::unexpected(std::string("The storage path names no bucket"));
     }
-    auto bucket = http::percent_decode(rest.substr(0, slash));
-    if (!bucket) return tl::unexpected(bucket.error());
+    auto bucket = TRY(http::percent_decode(rest.substr(0, slash)));
     rest = rest.substr(slash);
-    ObjectPath path{std::move(*bucket), std::nullopt};
+    ObjectPath path{std::move(bucket), std::nullopt};
     if (rest == "/o" || rest == "/o/") return path;
     if (!starts_with(rest, "/o/")) {
         return tl::unexpected(std::string("The storage path must continue with /o"));
     }
-    auto name = http::percent_decode(rest.substr(3));
-    if (!name) return tl::unexpected(name.error());
-    path.name = std::move(*name);
+    auto name = TRY(http::percent_decode(rest.substr(3)));
+    path.name = std::move(name);
     return path;
 }
 

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "auth/base64url.hpp"
+#include "try.hpp"
 
 namespace lc::storage {
 
@@ -144,8 +145,7 @@ std::string new_download_token() { return auth::random_token(16); }
 tl::expected<ObjectMetadata, std::string> metadata_from_json(const nlohmann::json& value) {
     ObjectMetadata metadata;
     if (!value.is_object()) return tl::unexpected(std::string("Object metadata must be a JSON object"));
-    auto apply = apply_metadata_patch(metadata, value);
-    if (!apply) return tl::unexpected(apply.error());
+    TRY(apply_metadata_patch(metadata, value));
     return metadata;
 }
 
@@ -240,19 +240,18 @@ tl::expected<ObjectStore, std::string> ObjectStore::open(store::Database& databa
     if (error) {
         return tl::unexpected(fmt::format("Unable to create {}: {}", objects_dir.string(), error.message()));
     }
-    auto existing = database.prepare(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'storage_objects'");
-    if (!existing) return tl::unexpected(existing.error());
-    auto had_tables = existing->step();
+    auto existing = TRY(database.prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'storage_objects'"));
+    auto had_tables = existing.step();
     if (!had_tables) return tl::unexpected(had_tables.error());
-    if (auto created = database.exec(schema); !created) return tl::unexpected(created.error());
+    TRY(database.exec(schema));
     ObjectStore store(database, std::move(objects_dir));
     const bool has_files = std::filesystem::directory_iterator(store.dir_, error) !=
                            std::filesystem::directory_iterator();
     if (!*had_tables && has_files) {
         store.skipped_orphan_sweep_ = true;
-    } else if (auto cleaned = store.remove_orphans(); !cleaned) {
-        return tl::unexpected(cleaned.error());
+    } else {
+        TRY(store.remove_orphans());
     }
     return store;
 }
@@ -262,13 +261,11 @@ tl::expected<void, std::string> ObjectStore::remove_orphans() {
     std::set<std::string> referenced;
     for (const char* sql : {"SELECT file_id FROM storage_objects",
                             "SELECT id || '.part' FROM storage_uploads"}) {
-        auto statement = database_->prepare(sql);
-        if (!statement) return tl::unexpected(statement.error());
+        auto statement = TRY(database_->prepare(sql));
         while (true) {
-            auto row = statement->step();
-            if (!row) return tl::unexpected(row.error());
-            if (!*row) break;
-            referenced.insert(statement->column_text(0));
+            auto row = TRY(statement.step());
+            if (!row) break;
+            referenced.insert(statement.column_text(0));
         }
     }
     std::error_code error;
@@ -300,10 +297,9 @@ tl::expected<StoredObject, std::string> ObjectStore::put(const std::string& buck
                                                          const std::string& name,
                                                          std::string_view bytes,
                                                          ObjectMetadata metadata) {
-    if (auto valid = validate_metadata(metadata); !valid) return tl::unexpected(valid.error());
+    TRY(validate_metadata(metadata));
     const std::string file_id = new_file_id();
-    if (auto written = write_bytes(dir_, file_id, bytes); !written)
-        return tl::unexpected(written.error());
+    TRY(write_bytes(dir_, file_id, bytes));
     return record(bucket, name, file_id, static_cast<std::int64_t>(bytes.size()),
                   std::move(metadata));
 }
@@ -356,14 +352,12 @@ tl::expected<StoredObject, std::string> ObjectStore::record(const std::string& b
 
 tl::expected<std::optional<StoredObject>, std::string> ObjectStore::find(const std::string& bucket,
                                                                          const std::string& name) {
-    auto statement = database_->prepare(fmt::format(
-        "SELECT {} FROM storage_objects WHERE bucket = ? AND name = ?", object_columns));
-    if (!statement) return tl::unexpected(statement.error());
-    statement->bind_all(bucket, name);
-    auto row = statement->step();
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return std::optional<StoredObject>{};
-    return std::optional<StoredObject>(read_object(*statement));
+    auto statement = TRY(database_->prepare(fmt::format(
+        "SELECT {} FROM storage_objects WHERE bucket = ? AND name = ?", object_columns)));
+    statement.bind_all(bucket, name);
+    auto row = TRY(statement.step());
+    if (!row) return std::optional<StoredObject>{};
+    return std::optional<StoredObject>(read_object(statement));
 }
 
 tl::expected<std::string, std::string> ObjectStore::read_bytes(const StoredObject& object) {
@@ -386,30 +380,27 @@ tl::expected<std::string, std::string> ObjectStore::read_file(
 }
 
 tl::expected<bool, std::string> ObjectStore::remove(const std::string& bucket, const std::string& name) {
-    auto existing = find(bucket, name);
-    if (!existing) return tl::unexpected(existing.error());
-    if (!*existing) return false;
-    auto deleted = database_->execute("DELETE FROM storage_objects WHERE bucket = ? AND name = ?",
-                                      bucket, name);
-    if (!deleted) return tl::unexpected(deleted.error());
+    auto existing = TRY(find(bucket, name));
+    if (!existing) return false;
+    TRY(database_->execute("DELETE FROM storage_objects WHERE bucket = ? AND name = ?",
+                                      bucket, name));
     std::error_code ignored;
-    std::filesystem::remove(dir_ / (*existing)->file_id, ignored);
+    std::filesystem::remove(dir_ / existing->file_id, ignored);
     return true;
 }
 
 tl::expected<StoredObject, std::string> ObjectStore::update_metadata(const StoredObject& object,
                                                                      const ObjectMetadata& metadata) {
-    if (auto valid = validate_metadata(metadata); !valid) return tl::unexpected(valid.error());
+    TRY(validate_metadata(metadata));
     StoredObject updated = object;
     updated.metadata = metadata;
     updated.metageneration += 1;
     updated.updated_ms = now_ms();
-    auto stored = database_->execute(
+    TRY(database_->execute(
         "UPDATE storage_objects SET metadata = ?, metageneration = ?, updated_ms = ? "
         "WHERE bucket = ? AND name = ? AND generation = ?",
         metadata_to_text(metadata), updated.metageneration, updated.updated_ms, object.bucket,
-        object.name, object.generation);
-    if (!stored) return tl::unexpected(stored.error());
+        object.name, object.generation));
     return updated;
 }
 
@@ -418,21 +409,19 @@ tl::expected<Listing, std::string> ObjectStore::list(const std::string& bucket,
                                                      const std::string& delimiter,
                                                      std::size_t max_results,
                                                      const std::string& page_token) {
-    auto statement = database_->prepare(
+    auto statement = TRY(database_->prepare(
         // Compared as bytes: substr() on text counts characters, the prefix's size is in bytes.
         "SELECT name FROM storage_objects WHERE bucket = ? AND substr(CAST(name AS BLOB), 1, ?) = "
         "CAST(? AS BLOB) "
-        "AND name > ? ORDER BY name");
-    if (!statement) return tl::unexpected(statement.error());
-    statement->bind_all(bucket, static_cast<std::int64_t>(prefix.size()), prefix, page_token);
+        "AND name > ? ORDER BY name"));
+    statement.bind_all(bucket, static_cast<std::int64_t>(prefix.size()), prefix, page_token);
     Listing listing;
     std::set<std::string> prefixes;
     std::size_t count = 0;
     while (true) {
-        auto row = statement->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) break;
-        std::string name = statement->column_text(0);
+        auto row = TRY(statement.step());
+        if (!row) break;
+        std::string name = statement.column_text(0);
         if (!delimiter.empty()) {
             auto at = name.find(delimiter, prefix.size());
             if (at != std::string::npos) {
@@ -456,7 +445,7 @@ tl::expected<UploadSession, std::string> ObjectStore::start_upload(const std::st
                                                                    const std::string& owner_uid,
                                                                    ObjectMetadata metadata,
                                                                    std::int64_t total_size) {
-    if (auto valid = validate_metadata(metadata); !valid) return tl::unexpected(valid.error());
+    TRY(validate_metadata(metadata));
     if (total_size > max_object_size) {
         return tl::unexpected(fmt::format("An object holds at most {} bytes", max_object_size));
     }
@@ -465,27 +454,24 @@ tl::expected<UploadSession, std::string> ObjectStore::start_upload(const std::st
     if (auto created = write_file_durably(dir_ / (session.id + ".part"), ""); !created) {
         return tl::unexpected(fmt::format("Unable to start the upload: {}", created.error()));
     }
-    auto stored = database_->execute(
+    TRY(database_->execute(
         "INSERT INTO storage_uploads (id, bucket, name, owner_uid, metadata, total_size, received, "
         "created_ms) VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
-        session.id, bucket, name, owner_uid, metadata_to_text(session.metadata), total_size, now_ms());
-    if (!stored) return tl::unexpected(stored.error());
+        session.id, bucket, name, owner_uid, metadata_to_text(session.metadata), total_size, now_ms()));
     return session;
 }
 
 tl::expected<std::optional<UploadSession>, std::string> ObjectStore::find_upload(const std::string& id) {
-    auto statement = database_->prepare(
+    auto statement = TRY(database_->prepare(
         "SELECT id, bucket, name, owner_uid, metadata, total_size, received FROM storage_uploads "
-        "WHERE id = ?");
-    if (!statement) return tl::unexpected(statement.error());
-    statement->bind(1, id);
-    auto row = statement->step();
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return std::optional<UploadSession>{};
+        "WHERE id = ?"));
+    statement.bind(1, id);
+    auto row = TRY(statement.step());
+    if (!row) return std::optional<UploadSession>{};
     return std::optional<UploadSession>(UploadSession{
-        statement->column_text(0), statement->column_text(1), statement->column_text(2),
-        statement->column_text(3), metadata_from_text(statement->column_text(4)),
-        statement->column_int64(5), statement->column_int64(6)});
+        statement.column_text(0), statement.column_text(1), statement.column_text(2),
+        statement.column_text(3), metadata_from_text(statement.column_text(4)),
+        statement.column_int64(5), statement.column_int64(6)});
 }
 
 tl::expected<void, std::string> ObjectStore::check_chunk(const UploadSession& session,
@@ -516,8 +502,7 @@ tl::expected<void, std::string> ObjectStore::write_chunk(const std::filesystem::
         ::lseek(handle.fd, session.received, SEEK_SET) < 0) {
         return tl::unexpected(errno_text());
     }
-    if (auto written = write_all(handle.fd, bytes); !written)
-        return tl::unexpected(written.error());
+    TRY(write_all(handle.fd, bytes));
     if (::fsync(handle.fd) != 0) return tl::unexpected(errno_text());
     return {};
 }
@@ -526,10 +511,8 @@ tl::expected<UploadSession, std::string> ObjectStore::record_chunk(const UploadS
                                                                    std::size_t size) {
     UploadSession updated = session;
     updated.received += static_cast<std::int64_t>(size);
-    auto stored =
-        database_->execute("UPDATE storage_uploads SET received = ? WHERE id = ? AND received = ?",
-                           updated.received, session.id, session.received);
-    if (!stored) return tl::unexpected(stored.error());
+    TRY(database_->execute("UPDATE storage_uploads SET received = ? WHERE id = ? AND received = ?",
+                           updated.received, session.id, session.received));
     if (database_->changes() == 0)
         return tl::unexpected(std::string("The upload moved on meanwhile; query its state"));
     return updated;
@@ -538,10 +521,8 @@ tl::expected<UploadSession, std::string> ObjectStore::record_chunk(const UploadS
 tl::expected<UploadSession, std::string> ObjectStore::append_upload(const UploadSession& session,
                                                                     std::int64_t offset,
                                                                     std::string_view bytes) {
-    if (auto checked = check_chunk(session, offset, bytes.size()); !checked)
-        return tl::unexpected(checked.error());
-    if (auto written = write_chunk(dir_, session, bytes); !written)
-        return tl::unexpected(written.error());
+    TRY(check_chunk(session, offset, bytes.size()));
+    TRY(write_chunk(dir_, session, bytes));
     return record_chunk(session, bytes.size());
 }
 
@@ -555,7 +536,7 @@ tl::expected<StoredObject, std::string> ObjectStore::finalize_upload(const Uploa
     if (::rename(part.c_str(), (dir_ / file_id).c_str()) != 0) {
         return tl::unexpected(fmt::format("Unable to finish the upload: {}", errno_text()));
     }
-    if (auto synced = sync_directory(dir_); !synced) return tl::unexpected(synced.error());
+    TRY(sync_directory(dir_));
     auto stored = record(session.bucket, session.name, file_id, session.received, session.metadata);
     if (!stored) return stored;
     (void)database_->execute("DELETE FROM storage_uploads WHERE id = ?", session.id);

@@ -1,4 +1,5 @@
 #include "store/sqlite.hpp"
+#include "try.hpp"
 
 #include <sqlite3.h>
 
@@ -166,9 +167,7 @@ std::int64_t Database::last_insert_rowid() const { return sqlite3_last_insert_ro
 bool Database::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 Result<Transaction> Transaction::begin(Database& database) {
-    if (auto begun = database.exec("BEGIN IMMEDIATE"); !begun) {
-        return tl::unexpected(begun.error());
-    }
+    TRY(database.exec("BEGIN IMMEDIATE"));
     return Transaction(database);
 }
 
