@@ -5,16 +5,18 @@
 #include "services.hpp"
 #include "standins/routes.hpp"
 #include "storage/routes.hpp"
+#include "try.hpp"
 
 namespace lc {
 
 // One line per module. Modules that provide shared objects (Firestore's engine) come first.
-void register_all_routes(Services& services) {
-    auth::register_routes(services);
-    firestore::register_routes(services);
-    storage::register_routes(services);
-    api::register_routes(services);
+tl::expected<void, std::string> register_all_routes(Services& services) {
+    TRY(auth::register_routes(services));
+    TRY(firestore::register_routes(services));
+    TRY(storage::register_routes(services));
+    TRY(api::register_routes(services));
     standins::register_routes(services);
+    return {};
 }
 
 }  // namespace lc

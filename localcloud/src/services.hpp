@@ -9,6 +9,8 @@
 #include <string>
 #include <typeindex>
 
+#include <tl/expected.hpp>
+
 #include "auth/tokens.hpp"
 #include "http/http.hpp"
 #include "http/log.hpp"
@@ -59,7 +61,8 @@ private:
     std::map<std::type_index, std::shared_ptr<void>> provided_;
 };
 
-// Adds every module's routes, in an order where providers come before their users.
-void register_all_routes(Services& services);
+// Adds every module's routes, in an order where providers come before their users. A module
+// that cannot start stops the whole start: the error names the module and why.
+tl::expected<void, std::string> register_all_routes(Services& services);
 
 }  // namespace lc

@@ -4,6 +4,7 @@
 
 #include "http/parse.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api {
 
@@ -50,9 +51,8 @@ tl::expected<std::vector<std::string>, std::string> split_segments(std::string_v
         std::string_view segment = raw.substr(0, slash);
         raw = slash == std::string_view::npos ? std::string_view{} : raw.substr(slash + 1);
         if (segment.empty()) continue;
-        auto decoded = http::percent_decode(segment);
-        if (!decoded) return tl::unexpected(decoded.error());
-        segments.push_back(std::move(*decoded));
+        auto decoded = TRY(http::percent_decode(segment));
+        segments.push_back(std::move(decoded));
     }
     return segments;
 }
@@ -236,8 +236,7 @@ void Api::handle(const std::shared_ptr<http::Exchange>& exchange) const {
     Context context{request, std::move(*principal), std::move(found.params), std::move(body), services_};
     Reply reply = [&]() -> Reply {
         try {
-            if (auto tenant = check_tenant(context, found.endpoint->tenant); !tenant)
-                return tl::unexpected(tenant.error());
+            TRY(check_tenant(context, found.endpoint->tenant));
             return found.endpoint->handler(context);
         } catch (const nlohmann::json::exception& failure) {
             return tl::unexpected(bad_request(fmt::format("The request has a value of the wrong type ({})",

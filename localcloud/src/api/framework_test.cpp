@@ -10,6 +10,7 @@
 #include "auth/base64url.hpp"
 #include "http/parse.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api {
 namespace {
@@ -51,9 +52,8 @@ protected:
         auto endpoints = all_endpoints();
         endpoints.push_back({"DELETE", "echo/{uid}",
                              [](Context& context) -> Reply {
-                                 auto reason = required_string(context.body, "reason");
-                                 if (!reason) return tl::unexpected(reason.error());
-                                 return ok({{"reason", *reason}, {"uid", context.param("uid")}});
+                                 auto reason = TRY(required_string(context.body, "reason"));
+                                 return ok({{"reason", reason}, {"uid", context.param("uid")}});
                              },
                              Tenant::with_path("uid")});
         endpoints.push_back({"POST", "custom-tenant",

@@ -35,11 +35,11 @@ std::vector<Endpoint> all_endpoints() {
     return endpoints;
 }
 
-void register_routes(Services& services) {
+tl::expected<void, std::string> register_routes(Services& services) {
     // Attached before any commit, so the reservations list stays in step from the start.
     if (auto* engine = services.find<firestore::Engine>()) {
         if (auto index = reservations::list_index(services, *engine); !index)
-            services.log.error("The reservations list index is unavailable: " + index.error());
+            return tl::unexpected("The reservations list index could not start: " + index.error());
     }
     auto api = std::make_shared<Api>(services, all_endpoints());
     services.router.add("*", api->base() + "*",
@@ -55,6 +55,7 @@ void register_routes(Services& services) {
         drivers::register_test_hooks(services);
         activity::register_test_hooks(services);
     }
+    return {};
 }
 
 }  // namespace lc::api

@@ -14,6 +14,7 @@ namespace lc::api {
 std::vector<Endpoint> all_endpoints();
 
 // Serves the company API under /{project}/us-central1/api/.
-void register_routes(Services& services);
+// The error says why a part it needs (the reservations list index) could not start.
+tl::expected<void, std::string> register_routes(Services& services);
 
 }  // namespace lc::api

@@ -129,12 +129,9 @@ http::Response send_oob_code(Accounts& accounts, const nlohmann::json& body) {
 
 }  // namespace
 
-void register_routes(Services& services) {
+tl::expected<void, std::string> register_routes(Services& services) {
     auto opened = Accounts::open(services.database, &services.signing_key, services.project_id);
-    if (!opened) {
-        services.log.error(fmt::format("accounts unavailable: {}", opened.error()));
-        return;
-    }
+    if (!opened) return tl::unexpected(fmt::format("Accounts could not start: {}", opened.error()));
     auto accounts = std::make_shared<Accounts>(std::move(*opened));
     services.provide(accounts);
     const TokenVerifier& tokens = services.tokens;
@@ -277,6 +274,7 @@ void register_routes(Services& services) {
                       {"project_id", project}}));
         },
         http::body_limit::small_json);
+    return {};
 }
 
 }  // namespace lc::auth

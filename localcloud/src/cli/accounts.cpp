@@ -7,6 +7,7 @@
 #include "cli/commands.hpp"
 #include "cli/data_dir.hpp"
 #include "cli/maintenance.hpp"
+#include "try.hpp"
 
 namespace lc::cli {
 
@@ -33,23 +34,19 @@ struct Opened {
 };
 
 tl::expected<Opened, std::string> open_accounts(const Arguments& arguments) {
-    auto data_dir = named_data_dir(arguments.value("data"));
-    if (!data_dir) return tl::unexpected(data_dir.error());
-    auto database = store::Database::open(*data_dir / "cloud.db");
-    if (!database) return tl::unexpected(database.error());
-    Opened opened{*data_dir, std::make_unique<store::Database>(std::move(*database)), std::nullopt};
-    auto accounts = auth::Accounts::open(*opened.database, nullptr,
-                                         arguments.value("project").value_or("tovra-local"));
-    if (!accounts) return tl::unexpected(accounts.error());
-    opened.accounts.emplace(std::move(*accounts));
+    auto data_dir = TRY(named_data_dir(arguments.value("data")));
+    auto database = TRY(store::Database::open(data_dir / "cloud.db"));
+    Opened opened{data_dir, std::make_unique<store::Database>(std::move(database)), std::nullopt};
+    auto accounts = TRY(auth::Accounts::open(*opened.database, nullptr,
+                                         arguments.value("project").value_or("tovra-local")));
+    opened.accounts.emplace(std::move(accounts));
     return opened;
 }
 
 tl::expected<auth::Account, std::string> account_by_email(auth::Accounts& accounts, const std::string& email) {
-    auto found = accounts.find_by_email(email);
-    if (!found) return tl::unexpected(found.error());
-    if (!*found) return tl::unexpected(fmt::format("No account has the e-mail {}", email));
-    return **found;
+    auto found = TRY(accounts.find_by_email(email));
+    if (!found) return tl::unexpected(fmt::format("No account has the e-mail {}", email));
+    return *found;
 }
 
 int create(const Arguments& arguments) {

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "cli/commands.hpp"
+#include "try.hpp"
 
 namespace lc::cli {
 
@@ -109,9 +110,8 @@ tl::expected<OpenDataDir, int> open_data_dir(const std::optional<std::string>& n
         std::fprintf(stderr, "%s\n", dir.error().c_str());
         return tl::unexpected(exit_failed);
     }
-    auto lock = lock_data_dir(*dir);
-    if (!lock) return tl::unexpected(lock.error());
-    return OpenDataDir{std::move(*dir), std::move(*lock)};
+    auto lock = TRY(lock_data_dir(*dir));
+    return OpenDataDir{std::move(*dir), std::move(lock)};
 }
 
 }  // namespace lc::cli

@@ -18,6 +18,7 @@
 #include "cli/seed_payments.hpp"
 #include "cli/seed_report_trips.hpp"
 #include "cli/seed_reservations.hpp"
+#include "try.hpp"
 
 namespace lc::cli {
 
@@ -48,8 +49,7 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
                                             const std::string& project,
                                             const std::filesystem::path& data_dir) {
     const auto demo = nlohmann::json::parse(demo_seed_json);
-    auto accounts = auth::Accounts::open(database, nullptr, project);
-    if (!accounts) return tl::unexpected(accounts.error());
+    auto accounts = TRY(auth::Accounts::open(database, nullptr, project));
 
     std::vector<std::pair<std::string, nlohmann::json>> documents;
     std::map<std::string, std::string> uid_by_key;
@@ -59,7 +59,7 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
         const std::string role = entry.at("role");
         const std::string code = generate_account_code();
         const std::string password = generate_password();
-        auto account = accounts->create(entry.at("email").get<std::string>(), password,
+        auto account = accounts.create(entry.at("email").get<std::string>(), password,
                                         entry.value("displayName", ""), true,
                                         {{"role", role}, {"activeRole", role}, {"code", code}});
         if (!account) return tl::unexpected(account.error());
@@ -79,29 +79,16 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
             documents.emplace_back(fmt::format("{}/{}", collection, id), record);
         }
     }
-    if (auto written = write_documents(engine, documents); !written) return tl::unexpected(written.error());
-    if (auto company = seed_company(engine, *accounts, uid_by_key.at("admin")); !company) {
-        return tl::unexpected(company.error());
-    }
+    TRY(write_documents(engine, documents));
+    TRY(seed_company(engine, accounts, uid_by_key.at("admin")));
     // The reservations are built from the company's seeded resources.
-    if (auto reservations = seed_reservations(database, engine, uid_by_key.at("admin"), std::time(nullptr)); !reservations) {
-        return tl::unexpected(reservations.error());
-    }
-    if (auto payments = seed_payments(engine, uid_by_key.at("admin"), std::time(nullptr)); !payments) {
-        return tl::unexpected(payments.error());
-    }
-    if (auto report_trips = seed_report_trips(database, engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !report_trips) {
-        return tl::unexpected(report_trips.error());
-    }
+    TRY(seed_reservations(database, engine, uid_by_key.at("admin"), std::time(nullptr)));
+    TRY(seed_payments(engine, uid_by_key.at("admin"), std::time(nullptr)));
+    TRY(seed_report_trips(database, engine, accounts, uid_by_key.at("admin"), std::time(nullptr)));
     // After the reservations, which offer trips to the company's own team only.
-    if (auto partners = seed_partners(engine, *accounts, uid_by_key.at("admin"), std::time(nullptr)); !partners) {
-        return tl::unexpected(partners.error());
-    }
-    if (auto activity = seed_activity(database, engine, data_dir, project, uid_by_key.at("admin"),
-                                      std::int64_t{std::time(nullptr)} * 1000);
-        !activity) {
-        return tl::unexpected(activity.error());
-    }
+    TRY(seed_partners(engine, accounts, uid_by_key.at("admin"), std::time(nullptr)));
+    TRY(seed_activity(database, engine, data_dir, project, uid_by_key.at("admin"),
+                                      std::int64_t{std::time(nullptr)} * 1000));
     return Seeded{"admin@tovra.local", passwords.at("admin"), "driver@tovra.local"};
 }
 

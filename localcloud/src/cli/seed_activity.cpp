@@ -12,6 +12,7 @@
 #include "api/reservations/tenant_data.hpp"
 #include "firestore/value.hpp"
 #include "storage/objects.hpp"
+#include "try.hpp"
 
 namespace lc::cli {
 
@@ -251,8 +252,7 @@ tl::expected<void, std::string> add_docs_library(store::Database& database,
                                                  const std::string& project,
                                                  const std::string& company_uid,
                                                  std::vector<firestore::Write>& writes) {
-    auto objects = storage::ObjectStore::open(database, data_dir / "objects");
-    if (!objects) return tl::unexpected(objects.error());
+    auto objects = TRY(storage::ObjectStore::open(database, data_dir / "objects"));
     const std::string collection = fmt::format("users/{}/docs-library", company_uid);
     int position = 0;
     auto entry = [&](const std::string& id, json fields) {
@@ -272,8 +272,7 @@ tl::expected<void, std::string> add_docs_library(store::Database& database,
         const std::string path = fmt::format("{}/{}", collection, id);
         storage::ObjectMetadata metadata;
         metadata.content_type = type;
-        auto stored = objects->put(project + ".appspot.com", path, bytes, metadata);
-        if (!stored) return tl::unexpected(stored.error());
+        auto stored = TRY(objects.put(project + ".appspot.com", path, bytes, metadata));
         entry(id, {{"kind", "file"},
                    {"name", name},
                    {"parentId", parent},

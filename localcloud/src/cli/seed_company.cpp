@@ -10,6 +10,7 @@
 
 #include "api/batched_commit.hpp"
 #include "cli/maintenance.hpp"
+#include "try.hpp"
 
 namespace lc::cli {
 
@@ -444,8 +445,7 @@ tl::expected<void, std::string> seed(firestore::Engine& engine, auth::Accounts& 
         add("merchant-accounts", record);
     }
 
-    auto linked = add_team(documents, accounts, uid, company.at("team"), fleet, vehicle_types);
-    if (!linked) return tl::unexpected(linked.error());
+    auto linked = TRY(add_team(documents, accounts, uid, company.at("team"), fleet, vehicle_types));
     // The demo driver account of the reference seed joins the team too.
     if (auto driver = accounts.find_by_email("driver@tovra.local"); driver && *driver) {
         const auto& claims = (*driver)->custom_claims;
@@ -462,7 +462,7 @@ tl::expected<void, std::string> seed(firestore::Engine& engine, auth::Accounts& 
                                     {"linkedAt", {{"$timestamp", "now"}}}});
     }
     json dispatcher_uids = json::array();
-    for (const auto& [key, entry] : *linked) {
+    for (const auto& [key, entry] : linked) {
         if (entry.at("role") == "dispatcher") dispatcher_uids.push_back(entry.at("uid"));
     }
 
@@ -506,7 +506,7 @@ tl::expected<void, std::string> seed(firestore::Engine& engine, auth::Accounts& 
         documents.emplace_back(path, record);
         for (const auto& key : community.at("members")) {
             documents.emplace_back(fmt::format("{}/group/member-{}", path, key.get<std::string>()),
-                                   linked->at(key.get<std::string>()));
+                                   linked.at(key.get<std::string>()));
         }
     }
     add_clients(documents, tenant, company.at("clients"), profiles);

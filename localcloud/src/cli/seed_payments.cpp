@@ -10,6 +10,7 @@
 #include "api/payments/saved_cards.hpp"
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
+#include "try.hpp"
 
 namespace lc::cli {
 
@@ -173,8 +174,7 @@ tl::expected<SeededPayments, std::string> seed_payments(firestore::Engine& engin
         cards::PaymentMethod method{card.id, card.brand, card.last4, 12, 2034, card.outcome};
         auto writes = api::payments::save_default_card(engine, company_uid, card.client, method,
                                                        merchant_id, now_seconds);
-        if (auto saved_card = commit(engine, std::move(writes)); !saved_card)
-            return tl::unexpected(saved_card.error());
+        TRY(commit(engine, std::move(writes)));
         ++seeded.saved_cards;
     }
 
@@ -200,8 +200,7 @@ tl::expected<SeededPayments, std::string> seed_payments(firestore::Engine& engin
         seeded.examples.push_back(
             fmt::format("#{} {}", r::readable_text(record), examples()[i].what));
     }
-    if (auto saved_ledgers = commit(engine, std::move(writes)); !saved_ledgers)
-        return tl::unexpected(saved_ledgers.error());
+    TRY(commit(engine, std::move(writes)));
     return seeded;
 }
 

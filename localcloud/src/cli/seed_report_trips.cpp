@@ -11,6 +11,7 @@
 #include "api/reservations/numbers.hpp"
 #include "api/reservations/tenant_data.hpp"
 #include "cli/maintenance.hpp"
+#include "try.hpp"
 
 namespace lc::cli {
 
@@ -297,9 +298,8 @@ tl::expected<void, std::string> write_trips(store::Database& database, firestore
             day + 14 * 3600 + dice.between(0, 28) * 1800;  // 09:00-23:00 New York
         Trip trip = tlc_trip(dice, company, statuses, pickup, index);
         trip.record.update(extra);
-        auto number = r::next_reservation_number(database, company.uid);
-        if (!number) return tl::unexpected(number.error());
-        trip.record["readableId"] = *number;
+        auto number = TRY(r::next_reservation_number(database, company.uid));
+        trip.record["readableId"] = number;
         trip.record["userReservationTenantUid"] = company.uid;
         trip.record["ownerUserId"] = company.uid;
         const std::string path = r::reservation_path(company.uid, new_document_id());
@@ -327,11 +327,9 @@ tl::expected<std::string, std::string> company_account(firestore::Engine& engine
         email, generate_password(), display_name, true,
         {{"role", "company-admin"}, {"activeRole", "company-admin"}, {"code", code}});
     if (!account) return tl::unexpected(account.error());
-    if (auto written = write_documents(
+    TRY(write_documents(
             engine, {{"users/" + account->uid,
-                      account_document(*account, "company-admin", code, std::nullopt)}});
-        !written)
-        return tl::unexpected(written.error());
+                      account_document(*account, "company-admin", code, std::nullopt)}}));
     return account->uid;
 }
 
@@ -356,10 +354,9 @@ tl::expected<void, std::string> seed_report_trips(store::Database& database,
         return written;
 
     // The operator's account (its password is set with `accounts set-password`).
-    auto operator_uid = company_account(engine, accounts, api::reports::operator_review_address(),
-                                        "Stelvo Operations");
-    if (!operator_uid) return tl::unexpected(operator_uid.error());
-    if (auto written = write_trips(database, engine, {*operator_uid, "B00001", "Stelvo Black Car"},
+    auto operator_uid = TRY(company_account(engine, accounts, api::reports::operator_review_address(),
+                                        "Stelvo Operations"));
+    if (auto written = write_trips(database, engine, {operator_uid, "B00001", "Stelvo Black Car"},
                                    statuses, now_seconds, 12, 7, json::object());
         !written)
         return written;
@@ -373,18 +370,17 @@ tl::expected<void, std::string> seed_report_trips(store::Database& database,
          {Partner{"partner.hudson@tovra.local", "Hudson Executive Cars", "commercial_partner"},
           Partner{"partner.brooklyn@tovra.local", "Brooklyn Limo Works", "commercial_partner"},
           Partner{"booker.sam@tovra.local", "Sam Booker", "driver_booking"}}) {
-        auto uid = company_account(engine, accounts, partner.email, partner.name);
-        if (!uid) return tl::unexpected(uid.error());
+        auto uid = TRY(company_account(engine, accounts, partner.email, partner.name));
         const bool booker = std::string_view(partner.type) == "driver_booking";
-        const std::string profile_id = "cp-" + uid->substr(0, 8);
+        const std::string profile_id = "cp-" + uid.substr(0, 8);
         json application = {{"status", "approved"},
                             {"applicantName", partner.name},
                             {"ownerEmail", partner.email},
-                            {"ownerUid", *uid},
+                            {"ownerUid", uid},
                             {"submittedAt", now_seconds - 90 * day_seconds}};
         if (booker) {
             application.update({{"applicationType", "driver_booking"},
-                                {"driverUid", *uid},
+                                {"driverUid", uid},
                                 {"driverEmail", partner.email}});
         } else {
             application.update({{"applicationType", "company"},
@@ -392,14 +388,14 @@ tl::expected<void, std::string> seed_report_trips(store::Database& database,
                                 {"companyProfileName", partner.name}});
         }
         if (auto written = write_documents(
-                engine, {{fmt::format("users/{}/{}/app-{}", *uid,
-                                      api::reports::applications_collection, uid->substr(0, 8)),
+                engine, {{fmt::format("users/{}/{}/app-{}", uid,
+                                      api::reports::applications_collection, uid.substr(0, 8)),
                           application}});
             !written)
             return written;
-        const json extra = booker ? json{{"autoBookingRequest", {{"requestedByBookerUid", *uid}}}}
+        const json extra = booker ? json{{"autoBookingRequest", {{"requestedByBookerUid", uid}}}}
                                   : json::object();
-        if (auto written = write_trips(database, engine, {*uid, "B00001", partner.name}, statuses,
+        if (auto written = write_trips(database, engine, {uid, "B00001", partner.name}, statuses,
                                        now_seconds, 8, 9, extra);
             !written)
             return written;

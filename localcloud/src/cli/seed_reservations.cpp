@@ -19,6 +19,7 @@
 #include "api/reservations/tenant_data.hpp"
 #include "standins/flight_fixture.hpp"
 #include "standins/tlc_registry.hpp"
+#include "try.hpp"
 
 namespace lc::cli {
 
@@ -890,10 +891,9 @@ tl::expected<SeededReservations, std::string> seed_reservations(store::Database&
     if (auto written = batches.add(std::exchange(writes, {})); !written)
         return unwritten(written.error());
     for (auto& trip : trips) {
-        auto number = r::next_reservation_number(database, company_uid);
-        if (!number) return tl::unexpected(number.error());
+        auto number = TRY(r::next_reservation_number(database, company_uid));
         json& record = trip.record;
-        record["readableId"] = *number;
+        record["readableId"] = number;
         record["userReservationTenantUid"] = company_uid;
         record["ownerUserId"] = company_uid;
         const std::string id = new_document_id();

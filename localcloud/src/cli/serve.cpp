@@ -108,7 +108,10 @@ int serve_command(const Words& words) {
     services.settings.allow_sign_up = arguments->flag("allow-sign-up");
     services.test_hooks = arguments->flag("test-hooks");
     register_health(router);
-    register_all_routes(services);
+    if (auto registered = register_all_routes(services); !registered) {
+        std::fprintf(stderr, "serve: %s\n", registered.error().c_str());
+        return exit_failed;
+    }
     // Tokens of accounts disabled (or deleted) since they were issued are refused everywhere.
     if (auto* accounts = services.find<auth::Accounts>()) {
         verifier.set_account_check(

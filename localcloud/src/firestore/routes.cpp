@@ -12,16 +12,13 @@
 
 namespace lc::firestore {
 
-void register_routes(Services& services) {
+tl::expected<void, std::string> register_routes(Services& services) {
     StoreOptions options;
     if (const char* cached = std::getenv("TOVRA_DOCUMENT_CACHE"); cached != nullptr && *cached != '\0') {
         options.cached_documents = std::strtoull(cached, nullptr, 10);
     }
     auto opened = Engine::open(services.database, services.project_id, options);
-    if (!opened) {
-        services.log.error(fmt::format("Firestore is unavailable: {}", opened.error().message));
-        return;
-    }
+    if (!opened) return tl::unexpected(fmt::format("Firestore could not start: {}", opened.error().message));
     std::shared_ptr<Engine> engine = std::move(*opened);
     engine->release_after([executor = services.router.executor()](std::function<void()> task) {
         boost::asio::post(executor, std::move(task));
@@ -46,6 +43,7 @@ void register_routes(Services& services) {
     services.router.add("*", "/v1/projects/*", [engine, &tokens](std::shared_ptr<http::Exchange> exchange) {
         exchange->respond(handle_rest(*engine, tokens, exchange->request()));
     });
+    return {};
 }
 
 }  // namespace lc::firestore

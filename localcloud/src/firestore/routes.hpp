@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include <tl/expected.hpp>
+
 namespace lc {
 struct Services;
 }
@@ -7,7 +11,8 @@ struct Services;
 namespace lc::firestore {
 
 // Opens the engine on services.database, provides it (services.find<Engine>()) to the modules
-// registered after this one, and adds the REST and streaming-channel endpoints.
-void register_routes(Services& services);
+// registered after this one, and adds the REST and streaming-channel endpoints. The error says
+// why the engine could not be opened.
+tl::expected<void, std::string> register_routes(Services& services);
 
 }  // namespace lc::firestore

@@ -456,12 +456,9 @@ private:
 
 }  // namespace
 
-void register_routes(Services& services) {
+tl::expected<void, std::string> register_routes(Services& services) {
     auto store = ObjectStore::open(services.database, services.data_dir / "objects");
-    if (!store) {
-        services.log.error(fmt::format("storage unavailable: {}", store.error()));
-        return;
-    }
+    if (!store) return tl::unexpected(fmt::format("Storage could not start: {}", store.error()));
     if (store->skipped_orphan_sweep()) {
         services.log.warning(
             fmt::format("storage: {} holds files but the database has no storage records (was "
@@ -475,6 +472,7 @@ void register_routes(Services& services) {
         "*", "/v0/b/*",
         [routes](std::shared_ptr<http::Exchange> exchange) { routes->handle(exchange); },
         http::body_limit::upload);
+    return {};
 }
 
 }  // namespace lc::storage

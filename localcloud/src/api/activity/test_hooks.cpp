@@ -4,6 +4,7 @@
 #include "api/reservations/tenant_data.hpp"
 #include "api/test_hook_route.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::activity {
 
@@ -11,16 +12,15 @@ namespace {
 
 tl::expected<nlohmann::json, ApiError> clear_activity(const nlohmann::json& body,
                                                       Services& services) {
-    auto tenant = required_string(body, "tenantUid");
-    if (!tenant) return tl::unexpected(tenant.error());
-    if (tenant->empty() || tenant->find('/') != std::string::npos)
+    auto tenant = TRY(required_string(body, "tenantUid"));
+    if (tenant.empty() || tenant.find('/') != std::string::npos)
         return tl::unexpected(bad_request("Malformed tenantUid"));
     auto* engine = services.find<firestore::Engine>();
     if (engine == nullptr)
         return tl::unexpected(ApiError{503, "The document store is not running"});
     std::size_t removed = 0;
     for (const char* collection : {"notifications", "docs-library"}) {
-        const std::string path = fmt::format("users/{}/{}", *tenant, collection);
+        const std::string path = fmt::format("users/{}/{}", tenant, collection);
         std::vector<firestore::Write> writes;
         for (const auto& record : reservations::load_collection(*engine, path))
             writes.push_back(firestore::delete_write(

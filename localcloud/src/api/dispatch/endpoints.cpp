@@ -15,6 +15,7 @@
 #include "api/resources/tenant_documents.hpp"
 #include "auth/accounts.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::dispatch {
 
@@ -99,24 +100,21 @@ tl::expected<double, ApiError> driver_amount(const json& body) {
 }
 
 tl::expected<std::string, ApiError> offer_comment(const json& body) {
-    auto comment = optional_string(body, "offerComment");
-    if (!comment) return tl::unexpected(comment.error());
-    if (comment->value_or("").size() > 2000)
+    auto comment = TRY(optional_string(body, "offerComment"));
+    if (comment.value_or("").size() > 2000)
         return tl::unexpected(bad_request("The offer comment is longer than 2000 characters"));
-    return comment->value_or("");
+    return comment.value_or("");
 }
 
 // The reservation named by `reservationId` (body) or `{id}` (path).
 tl::expected<Desk, ApiError> open_desk(Context& context) {
     std::string id = context.param("id");
     if (id.empty()) {
-        auto sent = required_string(context.body, "reservationId");
-        if (!sent) return tl::unexpected(sent.error());
-        id = *sent;
+        auto sent = TRY(required_string(context.body, "reservationId"));
+        id = sent;
     }
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    return Desk::open(**engine, context.principal.uid, id);
+    auto engine = TRY(engine_of(context));
+    return Desk::open(*engine, context.principal.uid, id);
 }
 
 Reply answer_with(const Desk& desk) {
@@ -131,13 +129,11 @@ using DeskChange = tl::expected<void, ApiError> (*)(Context& context, Desk& desk
 // offers and the change notice in one batch, and answer the stored result.
 EndpointHandler desk_action(DeskChange change) {
     return [change](Context& context) -> Reply {
-        auto desk = open_desk(context);
-        if (!desk) return tl::unexpected(desk.error());
+        auto desk = TRY(open_desk(context));
         const auto now = r::now_seconds();
-        if (auto changed = change(context, *desk, now); !changed)
-            return tl::unexpected(changed.error());
-        if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
-        return answer_with(*desk);
+        TRY(change(context, desk, now));
+        TRY(desk.commit(now));
+        return answer_with(desk);
     };
 }
 
@@ -148,11 +144,9 @@ struct Terms {
 };
 
 tl::expected<Terms, ApiError> offer_terms(const json& body) {
-    auto amount = driver_amount(body);
-    if (!amount) return tl::unexpected(amount.error());
-    auto comment = offer_comment(body);
-    if (!comment) return tl::unexpected(comment.error());
-    return Terms{*amount, *comment};
+    auto amount = TRY(driver_amount(body));
+    auto comment = TRY(offer_comment(body));
+    return Terms{amount, comment};
 }
 
 void set_terms(Desk& desk, const Terms& terms) {
@@ -194,14 +188,13 @@ struct Recipient {
 tl::expected<std::vector<Recipient>, ApiError> recipients(const Engine& engine,
                                                           const Context& context,
                                                           std::size_t most) {
-    auto sent = required_array(context.body, "usersToOffer");
-    if (!sent) return tl::unexpected(sent.error());
-    if (sent->empty()) return tl::unexpected(bad_request("Choose at least one driver"));
-    if (sent->size() > most)
+    auto sent = TRY(required_array(context.body, "usersToOffer"));
+    if (sent.empty()) return tl::unexpected(bad_request("Choose at least one driver"));
+    if (sent.size() > most)
         return tl::unexpected(bad_request(fmt::format("Choose at most {} drivers at once", most)));
     std::vector<Recipient> found;
     std::set<std::string> seen;
-    for (const auto& candidate : *sent) {
+    for (const auto& candidate : sent) {
         if (!candidate.is_object())
             return tl::unexpected(bad_request("\"usersToOffer\" must be a list of drivers"));
         const std::string uid = user_key(candidate);
@@ -229,40 +222,35 @@ tl::expected<void, ApiError> refuse_blocked(const Context& context, const Desk& 
 
 // D1
 tl::expected<void, ApiError> send_offers(Context& context, Desk& desk, std::int64_t now) {
-    auto terms = offer_terms(context.body);
-    if (!terms) return tl::unexpected(terms.error());
+    auto terms = TRY(offer_terms(context.body));
     auto engine = engine_of(context);
-    auto chosen = recipients(**engine, context, max_recipients);
-    if (!chosen) return tl::unexpected(chosen.error());
-    for (const auto& recipient : *chosen) {
-        if (auto allowed = refuse_blocked(context, desk, recipient); !allowed)
-            return tl::unexpected(allowed.error());
+    auto chosen = TRY(recipients(**engine, context, max_recipients));
+    for (const auto& recipient : chosen) {
+        TRY(refuse_blocked(context, desk, recipient));
     }
     const json actor = person_in_charge(context.principal);
-    for (const auto& recipient : *chosen) {
+    for (const auto& recipient : chosen) {
         if (desk.find_offer_of(r::text_member(recipient.user, "uid")))
             continue;  // already has one
-        desk.put_offer(new_offer(recipient.user, recipient.choice, desk, "Offered", terms->amount,
-                                  terms->comment, actor, now));
+        desk.put_offer(new_offer(recipient.user, recipient.choice, desk, "Offered", terms.amount,
+                                  terms.comment, actor, now));
     }
     desk.set("driverStatus", desk.statuses().id("Offered"));
-    set_terms(desk, *terms);
+    set_terms(desk, terms);
     return {};
 }
 
 // D2
 tl::expected<void, ApiError> send_community_offers(Context& context, Desk& desk, std::int64_t now) {
-    auto terms = offer_terms(context.body);
-    if (!terms) return tl::unexpected(terms.error());
-    auto sent = required_array(context.body, "communitiesToOffer");
-    if (!sent) return tl::unexpected(sent.error());
-    if (sent->empty()) return tl::unexpected(bad_request("Choose at least one community"));
+    auto terms = TRY(offer_terms(context.body));
+    auto sent = TRY(required_array(context.body, "communitiesToOffer"));
+    if (sent.empty()) return tl::unexpected(bad_request("Choose at least one community"));
     auto engine = engine_of(context);
     const std::string& uid = context.principal.uid;
     json offered = desk.reservation().value("offeredCommunities", json::array());
     if (!offered.is_array()) offered = json::array();
     std::vector<json> members;
-    for (const auto& community : *sent) {
+    for (const auto& community : sent) {
         const std::string id = community.is_object() ? r::text_member(community, "id") : "";
         if (!resources::is_document_id(id) ||
             !r::load_tenant_document(**engine, uid, "communities", id)) {
@@ -285,18 +273,17 @@ tl::expected<void, ApiError> send_community_offers(Context& context, Desk& desk,
         if (desk.is_tlc_trip() &&
             check_driver(context, desk, user, member_uid, json(), OfficialCheck::Skip).blocks())
             continue;
-        desk.put_offer(new_offer(*user, json(), desk, "Offered", terms->amount, terms->comment, actor, now));
+        desk.put_offer(new_offer(*user, json(), desk, "Offered", terms.amount, terms.comment, actor, now));
     }
     desk.set("offeredCommunities", offered);
     desk.set("driverStatus", desk.statuses().id("Offered"));
-    set_terms(desk, *terms);
+    set_terms(desk, terms);
     return {};
 }
 
 // D3
 tl::expected<void, ApiError> send_direct_assignment(Context& context, Desk& desk, std::int64_t now) {
-    auto terms = offer_terms(context.body);
-    if (!terms) return tl::unexpected(terms.error());
+    auto terms = TRY(offer_terms(context.body));
     auto engine = engine_of(context);
     auto chosen = recipients(**engine, context, 1);
     if (!chosen) {
@@ -307,8 +294,7 @@ tl::expected<void, ApiError> send_direct_assignment(Context& context, Desk& desk
     const Recipient& driver = chosen->front();
     if (r::lower_ascii(r::text_member(driver.user, "role")) != "driver")
         return tl::unexpected(bad_request("A direct assignment goes to a driver"));
-    if (auto allowed = refuse_blocked(context, desk, driver); !allowed)
-        return tl::unexpected(allowed.error());
+    TRY(refuse_blocked(context, desk, driver));
 
     const json& reservation = desk.reservation();
     const json kept = reservation.value("directAssignmentPreviousState", json());
@@ -331,32 +317,30 @@ tl::expected<void, ApiError> send_direct_assignment(Context& context, Desk& desk
                    {"offers", previous_offers}});
     }
     desk.delete_all_offers();
-    desk.put_offer(new_offer(driver.user, driver.choice, desk, "Pre assigned", terms->amount, terms->comment,
+    desk.put_offer(new_offer(driver.user, driver.choice, desk, "Pre assigned", terms.amount, terms.comment,
                               person_in_charge(context.principal), now));
     desk.set("driverStatus", desk.statuses().id("Pre assigned"));
     desk.set("directAssignment", true);
-    set_terms(desk, *terms);
+    set_terms(desk, terms);
     return {};
 }
 
 // D4
 tl::expected<void, ApiError> update_terms(Context& context, Desk& desk, std::int64_t now) {
-    auto terms = offer_terms(context.body);
-    if (!terms) return tl::unexpected(terms.error());
+    auto terms = TRY(offer_terms(context.body));
     for (auto offer : desk.offers()) {
-        offer["driverAmount"] = terms->amount;
-        offer["offerComment"] = terms->comment;
+        offer["driverAmount"] = terms.amount;
+        offer["offerComment"] = terms.comment;
         desk.put_offer(std::move(offer));
     }
-    set_terms(desk, *terms);
+    set_terms(desk, terms);
     return {};
 }
 
 tl::expected<std::size_t, ApiError> named_offer(const Desk& desk, const json& body,
                                                 std::string_view member) {
-    auto card = required_object(body, member);
-    if (!card) return tl::unexpected(card.error());
-    auto index = desk.find_offer(*card);
+    auto card = TRY(required_object(body, member));
+    auto index = desk.find_offer(card);
     if (!index)
         return tl::unexpected(
             not_found("The selected offer no longer exists on this reservation."));
@@ -382,10 +366,7 @@ tl::expected<void, ApiError> assign_driver(Context& context, Desk& desk, std::in
             return tl::unexpected(conflict(
                 fmt::format("{} is no longer linked to this company", display_name(offer))));
         }
-        if (auto allowed =
-                refuse_blocked(context, desk, {*user, offer.value("requestedVehicle", json())});
-            !allowed)
-            return tl::unexpected(allowed.error());
+        TRY(refuse_blocked(context, desk, {*user, offer.value("requestedVehicle", json())}));
     }
     const json actor = person_in_charge(context.principal);
     for (std::size_t i = 0; i < desk.offers().size(); ++i)
@@ -429,20 +410,18 @@ void restore_previous_state(Desk& desk) {
 
 // D6
 tl::expected<void, ApiError> delete_offers(Context& context, Desk& desk, std::int64_t now) {
-    auto sent = required_array(context.body, "offers");
-    if (!sent) return tl::unexpected(sent.error());
-    if (sent->empty()) return tl::unexpected(bad_request("Choose the offers to delete"));
+    auto sent = TRY(required_array(context.body, "offers"));
+    if (sent.empty()) return tl::unexpected(bad_request("Choose the offers to delete"));
     std::vector<std::string> ids;
-    for (const auto& card : *sent) {
+    for (const auto& card : sent) {
         auto index = desk.find_offer(card);
         if (!index)
             return tl::unexpected(
                 not_found("The selected offer no longer exists on this reservation."));
         ids.push_back(desk.offers()[*index].at("id"));
     }
-    auto direct = optional_bool(context.body, "directAssignmentOffer");
-    if (!direct) return tl::unexpected(direct.error());
-    if (direct->value_or(false)) {
+    auto direct = TRY(optional_bool(context.body, "directAssignmentOffer"));
+    if (direct.value_or(false)) {
         restore_previous_state(desk);
     } else {
         for (const auto& id : ids) {
@@ -459,11 +438,9 @@ tl::expected<void, ApiError> delete_offers(Context& context, Desk& desk, std::in
 
 // D7
 tl::expected<void, ApiError> revoke_assignment(Context& context, Desk& desk, std::int64_t now) {
-    auto index = named_offer(desk, context.body, "driverToRevoke");
-    if (!index) return tl::unexpected(index.error());
-    auto direct = optional_bool(context.body, "directAssignment");
-    if (!direct) return tl::unexpected(direct.error());
-    if (direct->value_or(false)) {
+    auto index = TRY(named_offer(desk, context.body, "driverToRevoke"));
+    auto direct = TRY(optional_bool(context.body, "directAssignment"));
+    if (direct.value_or(false)) {
         restore_previous_state(desk);
     } else {
         const json actor = person_in_charge(context.principal);
@@ -480,43 +457,39 @@ tl::expected<void, ApiError> revoke_assignment(Context& context, Desk& desk, std
 
 // D8
 Reply tlc_assignment_preflight(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
-    auto live = optional_bool(context.body, "liveOfficialCheck");
-    if (!live) return tl::unexpected(live.error());
-    auto candidates = required_array(context.body, "candidates");
-    if (!candidates) return tl::unexpected(candidates.error());
-    if (candidates->size() > max_recipients)
+    auto desk = TRY(open_desk(context));
+    auto live = TRY(optional_bool(context.body, "liveOfficialCheck"));
+    auto candidates = TRY(required_array(context.body, "candidates"));
+    if (candidates.size() > max_recipients)
         return tl::unexpected(
             bad_request(fmt::format("Check at most {} drivers at once", max_recipients)));
     auto engine = engine_of(context);
-    const auto official = live->value_or(false) ? OfficialCheck::Live : OfficialCheck::Skip;
+    const auto official = live.value_or(false) ? OfficialCheck::Live : OfficialCheck::Skip;
     const auto now = r::now_seconds();
     json results = json::array();
     bool recorded = false;
-    for (const auto& candidate : *candidates) {
+    for (const auto& candidate : candidates) {
         if (!candidate.is_object())
             return tl::unexpected(
                 bad_request("\"candidates\" must be a list of {driverUid, selectedVehicle}"));
-        auto uid = required_string(candidate, "driverUid");
-        if (!uid) return tl::unexpected(uid.error());
-        auto user = linked_user(**engine, context.principal.uid, *uid);
-        auto result = check_driver(context, *desk, user, *uid,
+        auto uid = TRY(required_string(candidate, "driverUid"));
+        auto user = linked_user(**engine, context.principal.uid, uid);
+        auto result = check_driver(context, desk, user, uid,
                                    candidate.value("selectedVehicle", json()), official);
-        results.push_back(result.to_json(*uid));
+        results.push_back(result.to_json(uid));
         if (!result.verified) continue;
         // A passed live check is remembered on the driver's offer for later (not live) checks.
-        if (auto index = desk->find_offer_of(*uid)) {
-            json offer = desk->offers()[*index];
+        if (auto index = desk.find_offer_of(uid)) {
+            json offer = desk.offers()[*index];
             json verification = *result.verified;
             verification["checkedAt"] = now;
             offer["tlcPreAssignmentVerification"] = verification;
-            desk->put_offer(std::move(offer));
+            desk.put_offer(std::move(offer));
             recorded = true;
         }
     }
     if (recorded) {
-        if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
+        TRY(desk.commit(now));
     }
     return ok({{"results", results}});
 }
@@ -546,9 +519,8 @@ tl::expected<FlashDriver, ApiError> flash_driver(const json& body) {
          {Field{"driverName", &driver.name}, Field{"driverPhone", &driver.phone},
           Field{"vehiclePlate", &driver.plate}, Field{"driverTlcLicenseNumber", &driver.licence},
           Field{"driverEmail", &driver.email}}) {
-        auto value = optional_string(body, member);
-        if (!value) return tl::unexpected(value.error());
-        *target = collapsed(value->value_or(""));
+        auto value = TRY(optional_string(body, member));
+        *target = collapsed(value.value_or(""));
         if (target->empty() || target->size() > 200)
             return tl::unexpected(
                 bad_request("Complete all six required fields before the live TLC check."));
@@ -620,60 +592,54 @@ std::string current_driver_label(const json& reservation) {
 
 // D9
 Reply flash_preflight(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
-    auto driver = flash_driver(context.body);
-    if (!driver) return tl::unexpected(driver.error());
-    auto check = live_flash_check(context, *driver);
-    if (!check) return tl::unexpected(check.error());
-    const std::string replaced = current_driver_label(desk->reservation());
+    auto desk = TRY(open_desk(context));
+    auto driver = TRY(flash_driver(context.body));
+    auto check = TRY(live_flash_check(context, driver));
+    const std::string replaced = current_driver_label(desk.reservation());
     return ok(
-        {{"eligible", check->eligible},
-         {"message", check->message},
-         {"officialDriverName", check->official_name.empty() ? json() : json(check->official_name)},
+        {{"eligible", check.eligible},
+         {"message", check.message},
+         {"officialDriverName", check.official_name.empty() ? json() : json(check.official_name)},
          {"replacement", replaced.empty() ? json() : json({{"label", replaced}})}});
 }
 
 // D10
 Reply flash_assign(Context& context) {
-    auto desk = open_desk(context);
-    if (!desk) return tl::unexpected(desk.error());
-    auto driver = flash_driver(context.body);
-    if (!driver) return tl::unexpected(driver.error());
-    auto check = live_flash_check(context, *driver);
-    if (!check) return tl::unexpected(check.error());
-    if (!check->eligible) return tl::unexpected(conflict(check->message));
+    auto desk = TRY(open_desk(context));
+    auto driver = TRY(flash_driver(context.body));
+    auto check = TRY(live_flash_check(context, driver));
+    if (!check.eligible) return tl::unexpected(conflict(check.message));
     const auto now = r::now_seconds();
     const json actor = person_in_charge(context.principal);
     // The current assignment is revoked: every open offer goes to someone else now.
-    for (std::size_t i = 0; i < desk->offers().size(); ++i) {
-        const auto& offer = desk->offers()[i];
-        if (desk->statuses().label(offer.value("status", json())) != "Taken")
-            desk->move_offer(i, "Taken", actor, now);
+    for (std::size_t i = 0; i < desk.offers().size(); ++i) {
+        const auto& offer = desk.offers()[i];
+        if (desk.statuses().label(offer.value("status", json())) != "Taken")
+            desk.move_offer(i, "Taken", actor, now);
     }
-    const json flash = {{"name", driver->name},
-                        {"displayName", driver->name},
-                        {"email", driver->email},
-                        {"phone", driver->phone},
-                        {"driverAmount", driver->amount},
+    const json flash = {{"name", driver.name},
+                        {"displayName", driver.name},
+                        {"email", driver.email},
+                        {"phone", driver.phone},
+                        {"driverAmount", driver.amount},
                         {"assignmentMode", "flash"},
-                        {"driverTlcLicenseNumber", driver->licence},
-                        {"requestedVehicle", {{"mainInfo", {{"plate", driver->plate}}}}}};
-    desk->set("driverStatus", desk->statuses().id("Assigned"));
-    desk->set("assignedDriver", flash);
-    desk->set("flashAssignment", flash);
-    desk->set("directAssignment", false);
-    desk->set("directAssignmentPreviousState", nullptr);
-    desk->set("driverAmount", driver->amount);
-    desk->set("tlcAssignmentSnapshot", {{"assignmentMode", "flash"},
-                                        {"driverTlcLicenseNumber", driver->licence},
-                                        {"officialDriverName", check->official_name},
-                                        {"vehiclePlate", driver->plate},
-                                        {"baseNumber", check->vehicle.base_number},
-                                        {"baseName", check->vehicle.base_name},
+                        {"driverTlcLicenseNumber", driver.licence},
+                        {"requestedVehicle", {{"mainInfo", {{"plate", driver.plate}}}}}};
+    desk.set("driverStatus", desk.statuses().id("Assigned"));
+    desk.set("assignedDriver", flash);
+    desk.set("flashAssignment", flash);
+    desk.set("directAssignment", false);
+    desk.set("directAssignmentPreviousState", nullptr);
+    desk.set("driverAmount", driver.amount);
+    desk.set("tlcAssignmentSnapshot", {{"assignmentMode", "flash"},
+                                        {"driverTlcLicenseNumber", driver.licence},
+                                        {"officialDriverName", check.official_name},
+                                        {"vehiclePlate", driver.plate},
+                                        {"baseNumber", check.vehicle.base_number},
+                                        {"baseName", check.vehicle.base_name},
                                         {"checkedAt", now}});
-    if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
-    return answer_with(*desk);
+    TRY(desk.commit(now));
+    return answer_with(desk);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "api/reservations/tenant_data.hpp"
 #include "api/test_hook_route.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::dispatch {
 
@@ -25,16 +26,14 @@ void add_hook(Services& services, const char* method, const std::string& path, T
 }
 
 tl::expected<Desk, ApiError> desk_of(const json& body, Services& services) {
-    auto tenant = required_string(body, "tenantUid");
-    if (!tenant) return tl::unexpected(tenant.error());
-    auto reservation = required_string(body, "reservationId");
-    if (!reservation) return tl::unexpected(reservation.error());
+    auto tenant = TRY(required_string(body, "tenantUid"));
+    auto reservation = TRY(required_string(body, "reservationId"));
     auto* engine = services.find<firestore::Engine>();
     if (engine == nullptr)
         return tl::unexpected(ApiError{503, "The document store is not running"});
-    if (tenant->find('/') != std::string::npos)
+    if (tenant.find('/') != std::string::npos)
         return tl::unexpected(bad_request("Malformed tenantUid"));
-    return Desk::open(*engine, *tenant, *reservation);
+    return Desk::open(*engine, tenant, reservation);
 }
 
 // The driver of an offer, as timelines and `assignedDriver` name people.
@@ -49,47 +48,45 @@ json driver_of(const json& offer) {
 
 // A driver accepts or declines an offer: {tenantUid, reservationId, offerId, answer}.
 tl::expected<json, ApiError> answer_offer(const json& body, Services& services) {
-    auto desk = desk_of(body, services);
-    if (!desk) return tl::unexpected(desk.error());
+    auto desk = TRY(desk_of(body, services));
     auto offer_id = required_string(body, "offerId");
     auto answer = required_string(body, "answer");
     if (!offer_id) return tl::unexpected(offer_id.error());
     if (!answer) return tl::unexpected(answer.error());
     if (*answer != "accept" && *answer != "decline")
         return tl::unexpected(bad_request("\"answer\" must be \"accept\" or \"decline\""));
-    auto index = desk->find_offer({{"id", *offer_id}, {"uid", *offer_id}});
+    auto index = desk.find_offer({{"id", *offer_id}, {"uid", *offer_id}});
     if (!index) return tl::unexpected(not_found("The reservation has no such offer"));
-    const json offer = desk->offers()[*index];
-    const std::string state = desk->statuses().label(offer.value("status", json()));
+    const json offer = desk.offers()[*index];
+    const std::string state = desk.statuses().label(offer.value("status", json()));
     if (state != "Offered")
         return tl::unexpected(
             ApiError{409, fmt::format("The offer is {}, not open to an answer", state)});
     const auto now = r::now_seconds();
-    desk->move_offer(*index, *answer == "accept" ? "Accepted" : "Declined", driver_of(offer), now);
-    if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
-    return desk->answer();
+    desk.move_offer(*index, *answer == "accept" ? "Accepted" : "Declined", driver_of(offer), now);
+    TRY(desk.commit(now));
+    return desk.answer();
 }
 
 // The pre-assigned driver confirms and becomes the assigned driver: {tenantUid, reservationId}.
 tl::expected<json, ApiError> confirm_assignment(const json& body, Services& services) {
-    auto desk = desk_of(body, services);
-    if (!desk) return tl::unexpected(desk.error());
+    auto desk = TRY(desk_of(body, services));
     std::optional<std::size_t> chosen;
-    for (std::size_t i = 0; i < desk->offers().size(); ++i) {
-        if (desk->statuses().label(desk->offers()[i].value("status", json())) == "Pre assigned")
+    for (std::size_t i = 0; i < desk.offers().size(); ++i) {
+        if (desk.statuses().label(desk.offers()[i].value("status", json())) == "Pre assigned")
             chosen = i;
     }
     if (!chosen) return tl::unexpected(ApiError{409, "The reservation has no pre-assigned driver"});
-    const json offer = desk->offers()[*chosen];
+    const json offer = desk.offers()[*chosen];
     const auto now = r::now_seconds();
     const json driver = driver_of(offer);
-    desk->move_offer(*chosen, "Assigned", driver, now);
-    desk->set("driverStatus", desk->statuses().id("Assigned"));
-    desk->set("assignedDriver", driver);
-    if (desk->is_tlc_trip()) {
+    desk.move_offer(*chosen, "Assigned", driver, now);
+    desk.set("driverStatus", desk.statuses().id("Assigned"));
+    desk.set("assignedDriver", driver);
+    if (desk.is_tlc_trip()) {
         const json vehicle = offer.value("requestedVehicle", json());
         const json verification = offer.value("tlcPreAssignmentVerification", json::object());
-        desk->set("tlcAssignmentSnapshot",
+        desk.set("tlcAssignmentSnapshot",
                   {{"assignmentMode", "offer"},
                    {"driverUid", offer.value("uid", json())},
                    {"driverTlcLicenseNumber", standins::tlc::normalized_licence(licence_of(offer))},
@@ -98,21 +95,19 @@ tl::expected<json, ApiError> confirm_assignment(const json& body, Services& serv
                    {"vehiclePlate", vehicle.is_object()
                                         ? json(standins::tlc::normalized_plate(plate_of(vehicle)))
                                         : json()},
-                   {"baseNumber", desk->reservation()["dispatchingBaseSnapshot"].value(
+                   {"baseNumber", desk.reservation()["dispatchingBaseSnapshot"].value(
                                       "baseLicenseNumber", json())},
                    {"checkedAt", now}});
     }
-    if (auto saved = desk->commit(now); !saved) return tl::unexpected(saved.error());
-    return desk->answer();
+    TRY(desk.commit(now));
+    return desk.answer();
 }
 
 // A trip event from the driver application: {tenantUid, reservationId, log: {...}}.
 tl::expected<json, ApiError> add_job_log(const json& body, Services& services) {
-    auto desk = desk_of(body, services);
-    if (!desk) return tl::unexpected(desk.error());
-    auto log = required_object(body, "log");
-    if (!log) return tl::unexpected(log.error());
-    json record = *log;
+    auto desk = TRY(desk_of(body, services));
+    auto log = TRY(required_object(body, "log"));
+    json record = log;
     record.erase("id");
     if (!record.contains("unixTimestamp") || !record["unixTimestamp"].is_number())
         record["unixTimestamp"] = r::now_seconds();
@@ -121,7 +116,7 @@ tl::expected<json, ApiError> add_job_log(const json& body, Services& services) {
     const std::string id = new_document_id();
     std::vector<firestore::Write> writes;
     writes.push_back(firestore::set_write(
-        fmt::format("{}/job-logs/{}", r::reservation_path(desk->uid(), desk->id()), id),
+        fmt::format("{}/job-logs/{}", r::reservation_path(desk.uid(), desk.id()), id),
         r::reservation_fields(record)));
     auto committed = services.find<firestore::Engine>()->commit(std::move(writes),
                                                                 firestore::Caller::server_side());
@@ -131,14 +126,12 @@ tl::expected<json, ApiError> add_job_log(const json& body, Services& services) {
 
 // The platform emits a notification: {tenantUid, id, notification: {plain members}}.
 tl::expected<json, ApiError> emit_notification(const json& body, Services& services) {
-    auto tenant = required_string(body, "tenantUid");
-    if (!tenant) return tl::unexpected(tenant.error());
-    auto id = required_string(body, "id");
-    if (!id) return tl::unexpected(id.error());
+    auto tenant = TRY(required_string(body, "tenantUid"));
+    auto id = TRY(required_string(body, "id"));
     const auto notification = body.find("notification");
     if (notification == body.end() || !notification->is_object())
         return tl::unexpected(bad_request("\"notification\" must be an object"));
-    const std::string path = fmt::format("users/{}/notifications/{}", *tenant, *id);
+    const std::string path = fmt::format("users/{}/notifications/{}", tenant, id);
     if (!firestore::is_document_path(path) || firestore::path_segments(path).size() != 4)
         return tl::unexpected(bad_request("Malformed tenantUid or id"));
     auto* engine = services.find<firestore::Engine>();
@@ -172,12 +165,11 @@ void register_test_hooks(Services& services) {
     // Arms a failure: {path, status (500), message, times (1)}.
     add_hook(services, "POST", "dispatch-failures",
              [state](const json& body, Services&) -> tl::expected<json, ApiError> {
-                 auto path = required_string(body, "path");
-                 if (!path) return tl::unexpected(path.error());
-                 if (std::find(failable_patterns.begin(), failable_patterns.end(), *path) ==
+                 auto path = TRY(required_string(body, "path"));
+                 if (std::find(failable_patterns.begin(), failable_patterns.end(), path) ==
                      failable_patterns.end())
                      return tl::unexpected(
-                         bad_request(fmt::format("\"{}\" is not a dispatch endpoint", *path)));
+                         bad_request(fmt::format("\"{}\" is not a dispatch endpoint", path)));
                  ArmedFailure failure;
                  failure.status = body.value("status", 500);
                  failure.message = body.value(
@@ -186,8 +178,8 @@ void register_test_hooks(Services& services) {
                  if (failure.status < 400 || failure.status > 599 || failure.remaining < 1)
                      return tl::unexpected(
                          bad_request("\"status\" must be 400-599 and \"times\" at least 1"));
-                 state->failures[*path] = failure;
-                 return json{{"armed", *path}};
+                 state->failures[path] = failure;
+                 return json{{"armed", path}};
              });
     add_hook(services, "DELETE", "dispatch-failures",
              [state](const json&, Services&) -> tl::expected<json, ApiError> {
@@ -197,10 +189,9 @@ void register_test_hooks(Services& services) {
     // {officialSourceAvailable: bool}
     add_hook(services, "POST", "tlc-registry",
              [state](const json& body, Services&) -> tl::expected<json, ApiError> {
-                 auto available = required_bool(body, "officialSourceAvailable");
-                 if (!available) return tl::unexpected(available.error());
-                 state->official_source_available = *available;
-                 return json{{"officialSourceAvailable", *available}};
+                 auto available = TRY(required_bool(body, "officialSourceAvailable"));
+                 state->official_source_available = available;
+                 return json{{"officialSourceAvailable", available}};
              });
 }
 

@@ -7,6 +7,7 @@
 #include "api/reservations/record_rules.hpp"
 #include "api/test_hook_route.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::drivers {
 
@@ -31,22 +32,17 @@ Reply live_locations_of_company(Context& context) {
 }
 
 tl::expected<json, ApiError> report_position(const json& body, Services& services) {
-    auto driver = required_string(body, "driverUid");
-    if (!driver) return tl::unexpected(driver.error());
-    if (driver->empty() || driver->find('/') != std::string::npos)
+    auto driver = TRY(required_string(body, "driverUid"));
+    if (driver.empty() || driver.find('/') != std::string::npos)
         return tl::unexpected(bad_request("Malformed driverUid"));
-    auto lat = required_number(body, "lat");
-    if (!lat) return tl::unexpected(lat.error());
-    auto lng = required_number(body, "lng");
-    if (!lng) return tl::unexpected(lng.error());
-    if (!std::isfinite(*lat) || !std::isfinite(*lng) || std::abs(*lat) > 90 || std::abs(*lng) > 180)
+    auto lat = TRY(required_number(body, "lat"));
+    auto lng = TRY(required_number(body, "lng"));
+    if (!std::isfinite(lat) || !std::isfinite(lng) || std::abs(lat) > 90 || std::abs(lng) > 180)
         return tl::unexpected(bad_request("\"lat\" and \"lng\" must be a position on Earth"));
-    auto sharing = optional_bool(body, "sharing");
-    if (!sharing) return tl::unexpected(sharing.error());
-    auto address = optional_string(body, "formattedAddress");
-    if (!address) return tl::unexpected(address.error());
-    ReportedPosition position{*lat, *lng, activity::now_millis(), sharing->value_or(true),
-                              address->value_or("")};
+    auto sharing = TRY(optional_bool(body, "sharing"));
+    auto address = TRY(optional_string(body, "formattedAddress"));
+    ReportedPosition position{lat, lng, activity::now_millis(), sharing.value_or(true),
+                              address.value_or("")};
     if (auto at = body.find("updatedAtMillis"); at != body.end()) {
         if (!at->is_number_integer())
             return tl::unexpected(bad_request("\"updatedAtMillis\" must be whole milliseconds"));
@@ -56,9 +52,9 @@ tl::expected<json, ApiError> report_position(const json& body, Services& service
     if (engine == nullptr)
         return tl::unexpected(ApiError{503, "The document store is not running"});
     auto committed =
-        engine->commit({position_write(*driver, position)}, firestore::Caller::server_side());
+        engine->commit({position_write(driver, position)}, firestore::Caller::server_side());
     if (!committed) return tl::unexpected(bad_request(committed.error().message));
-    return json{{"driverUid", *driver}, {"updatedAtMillis", position.at_millis}};
+    return json{{"driverUid", driver}, {"updatedAtMillis", position.at_millis}};
 }
 
 }  // namespace

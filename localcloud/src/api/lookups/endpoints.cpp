@@ -12,6 +12,7 @@
 #include "services.hpp"
 #include "standins/flight_schedule_match.hpp"
 #include "text.hpp"
+#include "try.hpp"
 
 namespace lc::api::lookups {
 
@@ -75,31 +76,28 @@ tl::expected<json, ApiError> vehicle_types_to_price(firestore::Engine& engine, c
 }
 
 Reply vehicle_rates(Context& context) {
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto reservation = required_object(context.body, "reservation");
-    if (!reservation) return tl::unexpected(reservation.error());
+    auto engine = TRY(engine_of(context));
+    auto reservation = TRY(required_object(context.body, "reservation"));
     const std::string& uid = context.param("uid");
     const std::string& profile_id = context.param("companyProfileId");
     if (!resources::is_document_id(profile_id))
         return tl::unexpected(bad_request("The company profile id is not a document id."));
 
     pricing::CompanyRecords company;
-    auto profile = (*engine)->get(fmt::format("{}/{}", tenant_collection(uid, "company-profiles"), profile_id));
+    auto profile = engine->get(fmt::format("{}/{}", tenant_collection(uid, "company-profiles"), profile_id));
     if (!profile)
         return tl::unexpected(not_found(fmt::format("The company profile {} does not exist.", profile_id)));
     company.company_profile = record_of(*profile);
-    company.geofences = records_of(**engine, tenant_collection(uid, "geofences"));
-    company.overrides = records_of(**engine, tenant_collection(uid, "overrides"));
-    company.bonuses = records_of(**engine, tenant_collection(uid, "bonuses"));
-    company.taxes = records_of(**engine, tenant_collection(uid, "taxes"));
+    company.geofences = records_of(*engine, tenant_collection(uid, "geofences"));
+    company.overrides = records_of(*engine, tenant_collection(uid, "overrides"));
+    company.bonuses = records_of(*engine, tenant_collection(uid, "bonuses"));
+    company.taxes = records_of(*engine, tenant_collection(uid, "taxes"));
 
-    auto vehicle_types = vehicle_types_to_price(**engine, uid, context.body, *reservation);
-    if (!vehicle_types) return tl::unexpected(vehicle_types.error());
+    auto vehicle_types = TRY(vehicle_types_to_price(*engine, uid, context.body, reservation));
     json pack = json::array();
     std::string first_failure;
-    for (const auto& vehicle_type : *vehicle_types) {
-        auto fare = pricing::price_trip(*reservation, vehicle_type, company);
+    for (const auto& vehicle_type : vehicle_types) {
+        auto fare = pricing::price_trip(reservation, vehicle_type, company);
         if (!fare) {
             if (first_failure.empty()) first_failure = fare.error();
             continue;
@@ -157,9 +155,8 @@ Reply flight_schedule(Context& context) {
 Reply check_existence(Context& context) {
     const std::string email = auth::normalise_email(context.param("email"));
     if (!auth::looks_like_email(email)) return tl::unexpected(bad_request("That is not an e-mail address."));
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    for (const auto& client : records_of(**engine, tenant_collection(context.principal.uid, "clients"))) {
+    auto engine = TRY(engine_of(context));
+    for (const auto& client : records_of(*engine, tenant_collection(context.principal.uid, "clients"))) {
         if (auth::normalise_email(text_member(client, "email")) != email) continue;
         json general = {{"name", client.value("firstName", client.value("name", json("")))},
                         {"lastname", client.value("lastName", json(""))},

@@ -8,6 +8,7 @@
 #include "api/partners/network.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::partners {
 
@@ -23,20 +24,18 @@ std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)
 // Runs `work` with the directory of the running server.
 template <typename Work>
 Reply with_network(Context& context, Work work) {
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
+    auto engine = TRY(resources::engine_of(context));
     auto accounts = auth::Accounts::open(context.services.database, nullptr, context.services.project_id);
     if (!accounts) return tl::unexpected(server_failure("Unable to open the account directory", accounts.error()));
-    Network network(**engine, *accounts);
+    Network network(*engine, *accounts);
     return work(network);
 }
 
 // The body member that describes the signed-in account (sender, receiver, executer, claimer):
 // an object whose `uid` must be the caller's.
 tl::expected<json, ApiError> self_descriptor(const Context& context, std::string_view member) {
-    auto self = required_object(context.body, member);
-    if (!self) return tl::unexpected(self.error());
-    auto uid = required_string(*self, "uid");
+    auto self = TRY(required_object(context.body, member));
+    auto uid = required_string(self, "uid");
     if (!uid) return tl::unexpected(bad_request(fmt::format("\"{}.uid\" is missing", member)));
     if (*uid != context.principal.uid)
         return tl::unexpected(forbidden(fmt::format("\"{}\" names another account than the one signed in", member)));
@@ -67,40 +66,35 @@ Reply search_users(Context& context) {
     if (!query) return tl::unexpected(bad_request("Enter a unique code or an account e-mail to search."));
     if (query->size() > 320) return tl::unexpected(bad_request("The search text is too long."));
     return with_network(context, [&](Network& network) -> Reply {
-        auto found = network.find(*query);
-        if (!found) return tl::unexpected(found.error());
+        auto found = TRY(network.find(*query));
         json users = json::array();
-        if (*found) users.push_back(network.search_result(**found));
+        if (found) users.push_back(network.search_result(*found));
         return ok({{"users", std::move(users)}});
     });
 }
 
 // N2
 Reply send_request(Context& context) {
-    if (auto sender = self_descriptor(context, "sender"); !sender) return tl::unexpected(sender.error());
-    auto receiver = required_object(context.body, "receiver");
-    if (!receiver) return tl::unexpected(receiver.error());
-    auto receiver_uid = uid_member(*receiver, "receiver");
-    if (!receiver_uid) return tl::unexpected(receiver_uid.error());
+    TRY(self_descriptor(context, "sender"));
+    auto receiver = TRY(required_object(context.body, "receiver"));
+    auto receiver_uid = TRY(uid_member(receiver, "receiver"));
     std::int64_t timestamp = now_seconds();
     if (auto sent = context.body.find("timestamp"); sent != context.body.end() && sent->is_number_integer() &&
                                                      sent->get<std::int64_t>() > 0 &&
                                                      sent->get<std::int64_t>() <= timestamp + 3600)
         timestamp = sent->get<std::int64_t>();
     return with_network(context, [&](Network& network) -> Reply {
-        auto sent = network.send_request(context.principal.uid, *receiver_uid, timestamp);
-        if (!sent) return tl::unexpected(sent.error());
+        TRY(network.send_request(context.principal.uid, receiver_uid, timestamp));
         return done();
     });
 }
 
 // The incoming request an answer names: `sender.id`, else the sender's uid (the document id).
 tl::expected<std::string, ApiError> incoming_id(const Context& context) {
-    if (auto receiver = self_descriptor(context, "receiver"); !receiver) return tl::unexpected(receiver.error());
-    auto sender = required_object(context.body, "sender");
-    if (!sender) return tl::unexpected(sender.error());
+    TRY(self_descriptor(context, "receiver"));
+    auto sender = TRY(required_object(context.body, "sender"));
     for (const char* member : {"id", "uid"}) {
-        if (auto it = sender->find(member); it != sender->end() && it->is_string() && !it->get<std::string>().empty())
+        if (auto it = sender.find(member); it != sender.end() && it->is_string() && !it->get<std::string>().empty())
             return it->get<std::string>();
     }
     return tl::unexpected(bad_request("\"sender.id\" is missing"));
@@ -108,63 +102,55 @@ tl::expected<std::string, ApiError> incoming_id(const Context& context) {
 
 // N3
 Reply accept_request(Context& context) {
-    auto id = incoming_id(context);
-    if (!id) return tl::unexpected(id.error());
+    auto id = TRY(incoming_id(context));
     return with_network(context, [&](Network& network) -> Reply {
-        auto accepted = network.accept(context.principal.uid, *id, now_seconds());
-        if (!accepted) return tl::unexpected(accepted.error());
+        TRY(network.accept(context.principal.uid, id, now_seconds()));
         return done();
     });
 }
 
 // N4
 Reply reject_request(Context& context) {
-    auto id = incoming_id(context);
-    if (!id) return tl::unexpected(id.error());
+    auto id = TRY(incoming_id(context));
     return with_network(context, [&](Network& network) -> Reply {
-        auto rejected = network.reject(context.principal.uid, *id);
-        if (!rejected) return tl::unexpected(rejected.error());
+        TRY(network.reject(context.principal.uid, id));
         return done();
     });
 }
 
 // N5
 Reply unlink_partner(Context& context) {
-    auto executer = self_descriptor(context, "executer");
-    if (!executer) return tl::unexpected(executer.error());
-    auto doc_id = required_string(*executer, "docId");
+    auto executer = TRY(self_descriptor(context, "executer"));
+    auto doc_id = required_string(executer, "docId");
     if (!doc_id || doc_id->empty()) return tl::unexpected(bad_request("\"executer.docId\" is missing"));
     return with_network(context, [&](Network& network) -> Reply {
-        auto unlinked = network.unlink(context.principal.uid, *doc_id, now_seconds());
-        if (!unlinked) return tl::unexpected(unlinked.error());
+        TRY(network.unlink(context.principal.uid, *doc_id, now_seconds()));
         return done();
     });
 }
 
 // N6
 Reply withdraw_request(Context& context) {
-    if (auto sender = self_descriptor(context, "sender"); !sender) return tl::unexpected(sender.error());
+    TRY(self_descriptor(context, "sender"));
     auto outgoing_id = required_string(context.body, "outgoingId");
     if (!outgoing_id || outgoing_id->empty()) return tl::unexpected(bad_request("\"outgoingId\" is missing"));
     return with_network(context, [&](Network& network) -> Reply {
-        auto withdrawn = network.withdraw(context.principal.uid, *outgoing_id);
-        if (!withdrawn) return tl::unexpected(withdrawn.error());
+        TRY(network.withdraw(context.principal.uid, *outgoing_id));
         return done();
     });
 }
 
 // N7: the requested drivers related to the claimer; others are left out of the answer.
 Reply validate_shared_drivers(Context& context) {
-    if (auto claimer = self_descriptor(context, "claimer"); !claimer) return tl::unexpected(claimer.error());
-    auto requested = required_array(context.body, "requestedUsers");
-    if (!requested) return tl::unexpected(requested.error());
-    if (requested->size() > max_requested_drivers)
+    TRY(self_descriptor(context, "claimer"));
+    auto requested = TRY(required_array(context.body, "requestedUsers"));
+    if (requested.size() > max_requested_drivers)
         return tl::unexpected(
             bad_request(fmt::format("At most {} drivers can be validated at once", max_requested_drivers)));
     return with_network(context, [&](Network& network) -> Reply {
         json drivers = json::array();
         std::set<std::string> seen;
-        for (const auto& user : *requested) {
+        for (const auto& user : requested) {
             const std::string uid = user.is_object() ? user.value("uid", std::string()) : std::string();
             if (uid.empty() || !seen.insert(uid).second) continue;
             if (!network.related(context.principal.uid, uid)) continue;
@@ -178,17 +164,14 @@ Reply validate_shared_drivers(Context& context) {
 
 // N8: the partner's profile only while linked; otherwise {sharedInfo: null}.
 Reply shared_info(Context& context) {
-    auto claimer = query_object(context, "claimer");
-    if (!claimer) return tl::unexpected(claimer.error());
-    if (claimer->value("uid", std::string()) != context.principal.uid)
+    auto claimer = TRY(query_object(context, "claimer"));
+    if (claimer.value("uid", std::string()) != context.principal.uid)
         return tl::unexpected(forbidden("\"claimer\" names another account than the one signed in"));
-    auto requested = query_object(context, "requestedUser");
-    if (!requested) return tl::unexpected(requested.error());
-    auto uid = uid_member(*requested, "requestedUser");
-    if (!uid) return tl::unexpected(uid.error());
+    auto requested = TRY(query_object(context, "requestedUser"));
+    auto uid = TRY(uid_member(requested, "requestedUser"));
     return with_network(context, [&](Network& network) -> Reply {
-        if (!network.linked(context.principal.uid, *uid)) return ok({{"sharedInfo", nullptr}});
-        auto partner = network.member(*uid);
+        if (!network.linked(context.principal.uid, uid)) return ok({{"sharedInfo", nullptr}});
+        auto partner = network.member(uid);
         if (!partner) return ok({{"sharedInfo", nullptr}});
         return ok({{"sharedInfo", network.shared_info(*partner)}});
     });
@@ -229,15 +212,13 @@ void add_hook(Services& services, const std::string& path, Hook hook) {
 // The account a hook body names by `{prefix}Uid` or `{prefix}Email`.
 tl::expected<std::string, ApiError> account_named(const json& body, Network& network, const std::string& prefix) {
     if (auto uid = body.value(prefix + "Uid", std::string()); !uid.empty()) {
-        auto found = network.member(uid);
-        if (!found) return tl::unexpected(found.error());
-        return found->uid();
+        auto found = TRY(network.member(uid));
+        return found.uid();
     }
     if (auto email = body.value(prefix + "Email", std::string()); !email.empty()) {
-        auto found = network.find(email);
-        if (!found) return tl::unexpected(found.error());
-        if (!*found) return tl::unexpected(not_found(fmt::format("No account has the address {}", email)));
-        return (*found)->uid();
+        auto found = TRY(network.find(email));
+        if (!found) return tl::unexpected(not_found(fmt::format("No account has the address {}", email)));
+        return found->uid();
     }
     return tl::unexpected(bad_request(fmt::format("\"{0}Uid\" or \"{0}Email\" is missing", prefix)));
 }
@@ -263,22 +244,17 @@ std::vector<Endpoint> endpoints() {
 void register_test_hooks(Services& services) {
     // Another account sends an enrollment request: {from(Uid|Email), to(Uid|Email)}.
     add_hook(services, "request", [](const json& body, Network& network) -> tl::expected<json, ApiError> {
-        auto from = account_named(body, network, "from");
-        if (!from) return tl::unexpected(from.error());
-        auto to = account_named(body, network, "to");
-        if (!to) return tl::unexpected(to.error());
-        if (auto sent = network.send_request(*from, *to, now_seconds()); !sent) return tl::unexpected(sent.error());
-        return json{{"from", *from}, {"to", *to}};
+        auto from = TRY(account_named(body, network, "from"));
+        auto to = TRY(account_named(body, network, "to"));
+        TRY(network.send_request(from, to, now_seconds()));
+        return json{{"from", from}, {"to", to}};
     });
     // Another account accepts the request that `from` sent it: {by(Uid|Email), from(Uid|Email)}.
     add_hook(services, "accept", [](const json& body, Network& network) -> tl::expected<json, ApiError> {
-        auto by = account_named(body, network, "by");
-        if (!by) return tl::unexpected(by.error());
-        auto from = account_named(body, network, "from");
-        if (!from) return tl::unexpected(from.error());
-        if (auto accepted = network.accept(*by, *from, now_seconds()); !accepted)
-            return tl::unexpected(accepted.error());
-        return json{{"linked", {*by, *from}}};
+        auto by = TRY(account_named(body, network, "by"));
+        auto from = TRY(account_named(body, network, "from"));
+        TRY(network.accept(by, from, now_seconds()));
+        return json{{"linked", {by, from}}};
     });
 }
 

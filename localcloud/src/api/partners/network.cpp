@@ -8,6 +8,7 @@
 #include "auth/random_text.hpp"
 #include "firestore/path.hpp"
 #include "text.hpp"
+#include "try.hpp"
 
 namespace lc::api::partners {
 
@@ -223,10 +224,8 @@ tl::expected<void, ApiError> Network::send_request(std::string_view sender_uid, 
                                                    std::int64_t timestamp) {
     if (sender_uid == receiver_uid)
         return tl::unexpected(bad_request("You cannot send an enrollment request to your own account."));
-    auto sender = member(sender_uid);
-    if (!sender) return tl::unexpected(sender.error());
-    auto receiver = member(receiver_uid);
-    if (!receiver) return tl::unexpected(receiver.error());
+    auto sender = TRY(member(sender_uid));
+    auto receiver = TRY(member(receiver_uid));
     if (linked(sender_uid, receiver_uid))
         return tl::unexpected(conflict("This partner is already linked to your account."));
     if (!documents_about(sender_uid, outgoing_collection, receiver_uid).empty())
@@ -236,9 +235,9 @@ tl::expected<void, ApiError> Network::send_request(std::string_view sender_uid, 
         if (waiting && res::plain_of_fields(waiting->fields).value("rejected", false) != true)
             return tl::unexpected(conflict("This partner has already sent you a request: accept it instead."));
     }
-    json outgoing = descriptor(*receiver);
+    json outgoing = descriptor(receiver);
     outgoing.update({{"timestamp", timestamp}, {"readed", true}});
-    json incoming = descriptor(*sender);
+    json incoming = descriptor(sender);
     // A request sent again after a rejection replaces the rejected one.
     incoming.update({{"timestamp", timestamp}, {"readed", false}, {"rejected", false}});
     std::vector<firestore::Write> writes;
@@ -246,8 +245,8 @@ tl::expected<void, ApiError> Network::send_request(std::string_view sender_uid, 
                                           firestore::plain_to_fields(outgoing)));
     writes.push_back(firestore::set_write(relationship_path(receiver_uid, incoming_collection, sender_uid),
                                           firestore::plain_to_fields(incoming)));
-    writes.push_back(linking_notice(receiver_uid, *sender,
-                                    fmt::format("{} sent you an enrollment request.", sender->display_name())));
+    writes.push_back(linking_notice(receiver_uid, sender,
+                                    fmt::format("{} sent you an enrollment request.", sender.display_name())));
     return commit(std::move(writes), "send the enrollment request");
 }
 
@@ -256,8 +255,7 @@ tl::expected<void, ApiError> Network::accept(std::string_view receiver_uid, std:
     auto request = relationship(receiver_uid, incoming_collection, incoming_id);
     if (!request) return tl::unexpected(request_gone());
     const std::string sender_uid = text_member(*request, "uid");
-    auto receiver = member(receiver_uid);
-    if (!receiver) return tl::unexpected(receiver.error());
+    auto receiver = TRY(member(receiver_uid));
     auto sender = member(sender_uid);
     if (!sender) return tl::unexpected(not_found("The account that sent this request no longer exists."));
     std::vector<firestore::Write> writes;
@@ -266,14 +264,14 @@ tl::expected<void, ApiError> Network::accept(std::string_view receiver_uid, std:
         writes.push_back(firestore::delete_write(path));
     json mine = descriptor(*sender);
     mine.update({{"timestamp", now}, {"readed", true}});
-    json theirs = descriptor(*receiver);
+    json theirs = descriptor(receiver);
     theirs.update({{"timestamp", now}, {"readed", false}});
     writes.push_back(firestore::set_write(relationship_path(receiver_uid, linked_collection, sender_uid),
                                           firestore::plain_to_fields(mine)));
     writes.push_back(firestore::set_write(relationship_path(sender_uid, linked_collection, receiver_uid),
                                           firestore::plain_to_fields(theirs)));
     writes.push_back(linking_notice(
-        sender_uid, *receiver, fmt::format("{} accepted your enrollment request.", receiver->display_name())));
+        sender_uid, receiver, fmt::format("{} accepted your enrollment request.", receiver.display_name())));
     return commit(std::move(writes), "accept the enrollment request");
 }
 

@@ -8,6 +8,7 @@
 #include "api/reservations/tenant_data.hpp"
 #include "services.hpp"
 #include "standins/card_registry.hpp"
+#include "try.hpp"
 
 namespace lc::api::payments {
 
@@ -128,9 +129,8 @@ tl::expected<Charge, ApiError> charge_card(Context& context, const firestore::En
 tl::expected<json, ApiError> collected_entry(Context& context, const firestore::Engine& engine,
                                              const json& reservation, const json& transaction,
                                              const json& payment_data, const json& transactions) {
-    auto amount = required_number(transaction, "amount");
-    if (!amount) return tl::unexpected(amount.error());
-    const std::int64_t cents = to_cents(*amount);
+    auto amount = TRY(required_number(transaction, "amount"));
+    const std::int64_t cents = to_cents(amount);
     if (cents <= 0) return tl::unexpected(bad_request("The amount to collect must be above 0"));
     const std::string method = method_of(transaction);
     if (method != "credit-card" && method != "cash" && method != "check" && method != "invoice") {
@@ -142,25 +142,24 @@ tl::expected<json, ApiError> collected_entry(Context& context, const firestore::
     const std::string payment_intent = cards::new_object_id("pi_");
     std::string currency = first_text({{&transaction, "currency"}, {&payment_data, "currency"}});
     if (method == "credit-card") {
-        auto charge = charge_card(context, engine, reservation, transaction, payment_data);
-        if (!charge) return tl::unexpected(charge.error());
-        const std::string gateway = lower_ascii(text_member(charge->account, "gateway"));
+        auto charge = TRY(charge_card(context, engine, reservation, transaction, payment_data));
+        const std::string gateway = lower_ascii(text_member(charge.account, "gateway"));
         const std::string kind = gateway.find("stripe") != std::string::npos ? "stripe" : "paypal";
-        std::string name = text_member(charge->account, "name");
-        if (name.empty()) name = text_member(charge->account, "displayName");
-        if (currency.empty()) currency = text_member(charge->account, "currency");
+        std::string name = text_member(charge.account, "name");
+        if (name.empty()) name = text_member(charge.account, "displayName");
+        if (currency.empty()) currency = text_member(charge.account, "currency");
         entry = {
             {"type", kind},
             {"gateway", kind},
-            {"merchantId", charge->account["id"]},
+            {"merchantId", charge.account["id"]},
             {"merchantName", name},
-            {"paymentMethodId", charge->payment_method_id},
+            {"paymentMethodId", charge.payment_method_id},
             {"transactionId", payment_intent},
-            {"callback", {{"id", payment_intent}, {"payment_method", charge->payment_method_id}}},
-            {"card", {{"brand", charge->brand}, {"last4", charge->last4}}},
-            {"description", charge->last4.empty() ? std::string("Card payment")
+            {"callback", {{"id", payment_intent}, {"payment_method", charge.payment_method_id}}},
+            {"card", {{"brand", charge.brand}, {"last4", charge.last4}}},
+            {"description", charge.last4.empty() ? std::string("Card payment")
                                                   : fmt::format("Card payment ({} •••• {})",
-                                                                charge->brand, charge->last4)}};
+                                                                charge.brand, charge.last4)}};
     } else {
         entry = {{"type", method},
                  {"transactionId", cards::new_object_id("txn_")},

@@ -11,6 +11,7 @@
 #include "api/resources/tenant_documents.hpp"
 #include "services.hpp"
 #include "standins/card_network.hpp"
+#include "try.hpp"
 
 namespace lc::api::payments {
 
@@ -31,17 +32,15 @@ ApiError conflict(std::string message) {
 // The checks every payment request starts with (the frame has checked the tenant members): no
 // card numbers, the document store.
 tl::expected<firestore::Engine*, ApiError> checked_request(Context& context) {
-    if (auto clean = refuse_card_numbers(context); !clean) return tl::unexpected(clean.error());
-    if (auto user = required_string(context.body, "user"); !user)
-        return tl::unexpected(user.error());
+    TRY(refuse_card_numbers(context));
+    TRY(required_string(context.body, "user"));
     return resources::engine_of(context);
 }
 
 tl::expected<json, ApiError> sent_reservation(const firestore::Engine& engine,
                                               const Context& context) {
-    auto id = resources::document_id_member(context.body, "resId");
-    if (!id) return tl::unexpected(id.error());
-    auto stored = reservations::load_reservation(engine, context.principal.uid, *id);
+    auto id = TRY(resources::document_id_member(context.body, "resId"));
+    auto stored = reservations::load_reservation(engine, context.principal.uid, id);
     if (!stored) return tl::unexpected(not_found(std::string(unavailable_message)));
     return *stored;
 }
@@ -60,23 +59,16 @@ tl::expected<void, ApiError> save_ledger(firestore::Engine& engine, const Contex
 }
 
 Reply submit_payment(Context& context) {
-    auto engine = checked_request(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto transaction = required_object(context.body, "transaction");
-    if (!transaction) return tl::unexpected(transaction.error());
-    auto reservation = sent_reservation(**engine, context);
-    if (!reservation) return tl::unexpected(reservation.error());
-    json transactions = reservation->value("transactions", json::array());
+    auto engine = TRY(checked_request(context));
+    auto transaction = TRY(required_object(context.body, "transaction"));
+    auto reservation = TRY(sent_reservation(*engine, context));
+    json transactions = reservation.value("transactions", json::array());
     if (!transactions.is_array()) transactions = json::array();
-    auto entry = collected_entry(context, **engine, *reservation, *transaction,
-                                 context.body.value("paymentData", json::object()), transactions);
-    if (!entry) return tl::unexpected(entry.error());
-    transactions.push_back(*entry);
-    if (auto saved =
-            save_ledger(**engine, context, *reservation, transactions, "record the payment");
-        !saved)
-        return tl::unexpected(saved.error());
-    return ok({{"transaction", *entry}});
+    auto entry = TRY(collected_entry(context, *engine, reservation, transaction,
+                                 context.body.value("paymentData", json::object()), transactions));
+    transactions.push_back(entry);
+    TRY(save_ledger(*engine, context, reservation, transactions, "record the payment"));
+    return ok({{"transaction", entry}});
 }
 
 // The transaction a refund or delete request names, found by its content.
@@ -91,21 +83,15 @@ tl::expected<std::size_t, ApiError> named_entry(const json& transactions, const 
 }
 
 Reply refund_payment(Context& context) {
-    auto engine = checked_request(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto sent = required_object(context.body, "refundedTransaction");
-    if (!sent) return tl::unexpected(sent.error());
-    auto amount = required_number(context.body, "amountToRefund");
-    if (!amount) return tl::unexpected(amount.error());
-    auto position_name = optional_string(context.body, "refundedId");
-    if (!position_name) return tl::unexpected(position_name.error());
-    auto reservation = sent_reservation(**engine, context);
-    if (!reservation) return tl::unexpected(reservation.error());
-    json transactions = reservation->value("transactions", json::array());
-    auto index = named_entry(transactions, *sent, position_name->value_or(""));
-    if (!index) return tl::unexpected(index.error());
-    const json& original = transactions[*index];
-    const std::string name = entry_id(transactions, *index);
+    auto engine = TRY(checked_request(context));
+    auto sent = TRY(required_object(context.body, "refundedTransaction"));
+    auto amount = TRY(required_number(context.body, "amountToRefund"));
+    auto position_name = TRY(optional_string(context.body, "refundedId"));
+    auto reservation = TRY(sent_reservation(*engine, context));
+    json transactions = reservation.value("transactions", json::array());
+    auto index = TRY(named_entry(transactions, sent, position_name.value_or("")));
+    const json& original = transactions[index];
+    const std::string name = entry_id(transactions, index);
 
     if (flag(original, "deleted"))
         return tl::unexpected(conflict(fmt::format("{} was deleted and cannot be refunded", name)));
@@ -118,11 +104,11 @@ Reply refund_payment(Context& context) {
             "instead",
             name, manual_method(original).empty() ? sent_type : manual_method(original))));
     }
-    const std::int64_t remainder = refundable_cents(transactions, *index);
+    const std::int64_t remainder = refundable_cents(transactions, index);
     const std::string currency = text_member(original, "currency");
     if (remainder <= 0)
         return tl::unexpected(conflict(fmt::format("{} is already fully refunded", name)));
-    const std::int64_t cents = to_cents(*amount);
+    const std::int64_t cents = to_cents(amount);
     if (cents <= 0 || cents > remainder) {
         return tl::unexpected(bad_request(fmt::format(
             "The amount to refund must be between 0.01 and {:.2f} {}, what is left to refund on {}",
@@ -140,28 +126,20 @@ Reply refund_payment(Context& context) {
         {"creator", creator_of(context)},
         {"description",
          fmt::format("{} of {}", cents < remainder ? "Partial refund" : "Refund", name)}};
-    apply_refund(transactions, *index, cents, std::move(refund));
-    if (auto saved =
-            save_ledger(**engine, context, *reservation, transactions, "record the refund");
-        !saved)
-        return tl::unexpected(saved.error());
+    apply_refund(transactions, index, cents, std::move(refund));
+    TRY(save_ledger(*engine, context, reservation, transactions, "record the refund"));
     return ok({{"transaction", transactions.back()}});
 }
 
 Reply delete_payment(Context& context) {
-    auto engine = checked_request(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto sent = required_object(context.body, "deletedTransaction");
-    if (!sent) return tl::unexpected(sent.error());
-    auto position_name = optional_string(context.body, "deletedId");
-    if (!position_name) return tl::unexpected(position_name.error());
-    auto reservation = sent_reservation(**engine, context);
-    if (!reservation) return tl::unexpected(reservation.error());
-    json transactions = reservation->value("transactions", json::array());
-    auto index = named_entry(transactions, *sent, position_name->value_or(""));
-    if (!index) return tl::unexpected(index.error());
-    json& entry = transactions[*index];
-    const std::string name = entry_id(transactions, *index);
+    auto engine = TRY(checked_request(context));
+    auto sent = TRY(required_object(context.body, "deletedTransaction"));
+    auto position_name = TRY(optional_string(context.body, "deletedId"));
+    auto reservation = TRY(sent_reservation(*engine, context));
+    json transactions = reservation.value("transactions", json::array());
+    auto index = TRY(named_entry(transactions, sent, position_name.value_or("")));
+    json& entry = transactions[index];
+    const std::string name = entry_id(transactions, index);
     if (flag(entry, "deleted"))
         return tl::unexpected(conflict(fmt::format("{} is already deleted", name)));
     if (!is_collect(entry) || manual_method(entry).empty()) {
@@ -178,19 +156,15 @@ Reply delete_payment(Context& context) {
     entry["deleted"] = true;
     entry["deletedAt"] = reservations::now_seconds();
     entry["deletedBy"] = creator_of(context);
-    if (auto saved =
-            save_ledger(**engine, context, *reservation, transactions, "delete the transaction");
-        !saved)
-        return tl::unexpected(saved.error());
+    TRY(save_ledger(*engine, context, reservation, transactions, "delete the transaction"));
     return ok({{"id", name}, {"deleted", true}});
 }
 
 // A client of the signed-in company, named by `member`.
 tl::expected<json, ApiError> tenant_client(const firestore::Engine& engine, const Context& context,
                                            std::string_view member) {
-    auto id = resources::document_id_member(context.body, member);
-    if (!id) return tl::unexpected(id.error());
-    auto client = reservations::load_tenant_document(engine, context.principal.uid, "clients", *id);
+    auto id = TRY(resources::document_id_member(context.body, member));
+    auto client = reservations::load_tenant_document(engine, context.principal.uid, "clients", id);
     if (!client)
         return tl::unexpected(
             not_found("This client no longer exists or belongs to another company"));
@@ -198,38 +172,32 @@ tl::expected<json, ApiError> tenant_client(const firestore::Engine& engine, cons
 }
 
 Reply list_client_cards(Context& context) {
-    if (auto admin = required_string(context.body, "adminUid"); !admin)
-        return tl::unexpected(admin.error());
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto client = tenant_client(**engine, context, "clientUid");
-    if (!client) return tl::unexpected(client.error());
+    TRY(required_string(context.body, "adminUid"));
+    auto engine = TRY(resources::engine_of(context));
+    auto client = TRY(tenant_client(*engine, context, "clientUid"));
     json items = json::array();
-    for (auto& card : saved_cards(**engine, context.principal.uid, text_member(*client, "id")))
+    for (auto& card : saved_cards(*engine, context.principal.uid, text_member(client, "id")))
         items.push_back(std::move(card));
     return ok({{"items", items}});
 }
 
 // The widget routes name the company (checked by the frame) and one of its profiles in the path.
 tl::expected<json, ApiError> widget_client(Context& context, const firestore::Engine& engine) {
-    if (auto clean = refuse_card_numbers(context); !clean) return tl::unexpected(clean.error());
+    TRY(refuse_card_numbers(context));
     if (!reservations::load_tenant_document(engine, context.principal.uid, "company-profiles",
                                             context.param("companyProfileId"))) {
         return tl::unexpected(
             not_found("This company profile no longer exists or belongs to another company"));
     }
-    if (auto email = optional_string(context.body, "customerEmail"); !email)
-        return tl::unexpected(email.error());
+    TRY(optional_string(context.body, "customerEmail"));
     return tenant_client(engine, context, "targetUserId");
 }
 
 Reply sync_payment_methods(Context& context) {
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto client = widget_client(context, **engine);
-    if (!client) return tl::unexpected(client.error());
+    auto engine = TRY(resources::engine_of(context));
+    auto client = TRY(widget_client(context, *engine));
     const auto count =
-        saved_cards(**engine, context.principal.uid, text_member(*client, "id")).size();
+        saved_cards(*engine, context.principal.uid, text_member(client, "id")).size();
     return ok({{"note", fmt::format("The local cloud reaches no Stripe account, so nothing was "
                                     "imported; this client has {} saved card{}.",
                                     count, count == 1 ? "" : "s")}});
@@ -249,18 +217,15 @@ std::string default_merchant(const firestore::Engine& engine, std::string_view u
 }
 
 Reply save_test_payment_method(Context& context) {
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto client = widget_client(context, **engine);
-    if (!client) return tl::unexpected(client.error());
-    auto scenario = required_string(context.body, "scenario");
-    if (!scenario) return tl::unexpected(scenario.error());
-    const auto* card = cards::test_card_for_scenario(*scenario);
+    auto engine = TRY(resources::engine_of(context));
+    auto client = TRY(widget_client(context, *engine));
+    auto scenario = TRY(required_string(context.body, "scenario"));
+    const auto* card = cards::test_card_for_scenario(scenario);
     if (card == nullptr) {
         return tl::unexpected(bad_request(fmt::format(
             "Unknown test card scenario \"{}\"; use \"visa\", \"charge_customer_fail\" or "
             "\"authentication_required\"",
-            *scenario)));
+            scenario)));
     }
     const std::int64_t now = reservations::now_seconds();
     cards::PaymentMethod method;
@@ -270,10 +235,9 @@ Reply save_test_payment_method(Context& context) {
     method.exp_month = 12;
     method.exp_year = static_cast<int>(1970 + now / 31556952) + 3;
     method.outcome = card->outcome;
-    auto writes = save_default_card(**engine, context.principal.uid, text_member(*client, "id"),
-                                    method, default_merchant(**engine, context.principal.uid), now);
-    if (auto saved = resources::commit(**engine, std::move(writes), "save the test card"); !saved)
-        return tl::unexpected(saved.error());
+    auto writes = save_default_card(*engine, context.principal.uid, text_member(client, "id"),
+                                    method, default_merchant(*engine, context.principal.uid), now);
+    TRY(resources::commit(*engine, std::move(writes), "save the test card"));
     return ok({{"note", fmt::format("Stripe test card saved: {} ending in {}, the client's "
                                     "default card.",
                                     method.brand, method.last4)},

@@ -16,6 +16,7 @@
 #include "api/resources/tenant_documents.hpp"
 #include "firestore/documents.hpp"
 #include "text.hpp"
+#include "try.hpp"
 
 namespace lc::api::reports {
 
@@ -81,15 +82,12 @@ struct TenantSource {
 };
 
 Reply list_partner_reservations(Context& context) {
-    if (auto allowed = require_operator(context); !allowed) return tl::unexpected(allowed.error());
-    auto from = seconds_query(context, "from");
-    if (!from) return tl::unexpected(from.error());
-    auto to = seconds_query(context, "to");
-    if (!to) return tl::unexpected(to.error());
-    if (*to < *from) return tl::unexpected(bad_request("\"to\" must not be before \"from\""));
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    const firestore::Engine& store = **engine;
+    TRY(require_operator(context));
+    auto from = TRY(seconds_query(context, "from"));
+    auto to = TRY(seconds_query(context, "to"));
+    if (to < from) return tl::unexpected(bad_request("\"to\" must not be before \"from\""));
+    auto engine = TRY(resources::engine_of(context));
+    const firestore::Engine& store = *engine;
 
     // The operator's own bookings, approved commercial partners' and approved bookers'.
     std::map<std::string, TenantSource> sources;
@@ -109,8 +107,8 @@ Reply list_partner_reservations(Context& context) {
              reservations::reservation_documents(store, uid)) {
             json record = reservations::plain_record(*document);
             const json& day = record.contains("day") ? record["day"] : json();
-            if (!day.is_number() || day.get<double>() < static_cast<double>(*from) ||
-                day.get<double>() > static_cast<double>(*to))
+            if (!day.is_number() || day.get<double>() < static_cast<double>(from) ||
+                day.get<double>() > static_cast<double>(to))
                 continue;
             if (auto status = record.find("reservationStatus");
                 status != record.end() && status->is_string()) {
@@ -149,12 +147,11 @@ Reply list_partner_reservations(Context& context) {
 }
 
 Reply list_partner_applications(Context& context) {
-    if (auto allowed = require_operator(context); !allowed) return tl::unexpected(allowed.error());
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
+    TRY(require_operator(context));
+    auto engine = TRY(resources::engine_of(context));
     json applications = json::array();
-    for (const auto& uid : tenant_uids(**engine))
-        for (auto& application : applications_of(**engine, uid))
+    for (const auto& uid : tenant_uids(*engine))
+        for (auto& application : applications_of(*engine, uid))
             applications.push_back(std::move(application));
     return ok({{"applications", std::move(applications)}});
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "api/reservations/record_rules.hpp"
+#include "try.hpp"
 
 namespace lc::api::reservations {
 
@@ -118,9 +119,8 @@ tl::expected<ListQuery, std::string> parse_list_query(const ParameterLookup& par
         into = *number;
         return {};
     };
-    if (auto ok = positive("page", query.page, 1'000'000); !ok) return tl::unexpected(ok.error());
-    if (auto ok = positive("pageSize", query.page_size, max_page_size); !ok)
-        return tl::unexpected(ok.error());
+    TRY(positive("page", query.page, 1'000'000));
+    TRY(positive("pageSize", query.page_size, max_page_size));
     if (auto sort = parameter("sort")) {
         if (*sort != "day" && *sort != "readableId" && *sort != "createdAt" &&
             *sort != "generatedPrice") {

@@ -4,6 +4,7 @@
 
 #include "api/reservations/tenant_data.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::reservations {
 namespace {
@@ -63,14 +64,12 @@ store::Result<void> ListIndex::write(store::Database& database, const std::strin
                                      const firestore::Document* document) {
     const std::string owner(firestore::collection_of(path));
     const std::string id(firestore::document_id_of(path));
-    auto held = database.prepare("SELECT rowid FROM reservation_list WHERE owner = ? AND id = ?");
-    if (!held) return tl::unexpected(held.error());
-    held->bind_all(owner, id);
-    auto row = held->step();
-    if (!row) return tl::unexpected(row.error());
-    if (*row) {
-        const std::int64_t rowid = held->column_int64(0);
-        held->reset();
+    auto held = TRY(database.prepare("SELECT rowid FROM reservation_list WHERE owner = ? AND id = ?"));
+    held.bind_all(owner, id);
+    auto row = TRY(held.step());
+    if (row) {
+        const std::int64_t rowid = held.column_int64(0);
+        held.reset();
         if (auto gone = run(database, "DELETE FROM reservation_search WHERE rowid = ?", rowid);
             !gone)
             return gone;
@@ -136,29 +135,26 @@ store::Result<IdPage> ListIndex::page(store::Database& database, std::string_vie
     const std::string order = fmt::format(
         "({0} IS NULL), {0} {1}, (readable_id IS NULL), readable_id {1}, id {1}", key, direction);
     const std::int64_t first = (query.page - 1) * query.page_size;
-    auto rows = database.prepare(fmt::format(
+    auto rows = TRY(database.prepare(fmt::format(
         "SELECT id, COUNT(*) OVER () FROM reservation_list WHERE {} ORDER BY {} LIMIT {} OFFSET {}",
-        where, order, query.page_size, first));
-    if (!rows) return tl::unexpected(rows.error());
+        where, order, query.page_size, first)));
     int index = 1;
-    for (const auto& text : texts) rows->bind(index++, text);
+    for (const auto& text : texts) rows.bind(index++, text);
     IdPage page;
     while (true) {
-        auto row = rows->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) break;
-        page.ids.push_back(rows->column_text(0));
-        page.total = rows->column_int64(1);
+        auto row = TRY(rows.step());
+        if (!row) break;
+        page.ids.push_back(rows.column_text(0));
+        page.total = rows.column_int64(1);
     }
     if (page.ids.empty() && first > 0) {  // past the last page: the count still answers
         auto count =
-            database.prepare(fmt::format("SELECT COUNT(*) FROM reservation_list WHERE {}", where));
-        if (!count) return tl::unexpected(count.error());
+            TRY(database.prepare(fmt::format("SELECT COUNT(*) FROM reservation_list WHERE {}", where)));
         index = 1;
-        for (const auto& text : texts) count->bind(index++, text);
-        auto row = count->step();
+        for (const auto& text : texts) count.bind(index++, text);
+        auto row = count.step();
         if (!row) return tl::unexpected(row.error());
-        page.total = *row ? count->column_int64(0) : 0;
+        page.total = *row ? count.column_int64(0) : 0;
     }
     return page;
 }

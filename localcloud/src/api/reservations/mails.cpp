@@ -6,6 +6,7 @@
 
 #include "api/reservations/record_rules.hpp"
 #include "auth/accounts.hpp"
+#include "try.hpp"
 
 namespace lc::api::reservations {
 
@@ -351,38 +352,31 @@ tl::expected<void, std::string> record_mails(store::Database& database, std::str
                                              std::int64_t at_seconds) {
     if (mails.empty()) return {};
     // The outbox belongs to the accounts module; opening it makes sure its table exists.
-    if (auto accounts = auth::Accounts::open(database, nullptr, std::string(project_id));
-        !accounts) {
-        return tl::unexpected(accounts.error());
-    }
-    auto schema = database.exec(
+    TRY(auth::Accounts::open(database, nullptr, std::string(project_id)));
+    TRY(database.exec(
         "CREATE TABLE IF NOT EXISTS reservation_mails ("
         " id INTEGER PRIMARY KEY AUTOINCREMENT, tenant TEXT NOT NULL, reservation_id TEXT NOT NULL,"
         " created_at INTEGER NOT NULL, kind TEXT NOT NULL, recipient_key TEXT NOT NULL,"
         " recipient_label TEXT NOT NULL, to_address TEXT NOT NULL, subject TEXT NOT NULL, html "
         "TEXT NOT NULL);"
         "CREATE INDEX IF NOT EXISTS reservation_mails_by_reservation ON reservation_mails (tenant, "
-        "reservation_id)");
-    if (!schema) return tl::unexpected(schema.error());
-    auto transaction = store::Transaction::begin(database);
-    if (!transaction) return tl::unexpected(transaction.error());
+        "reservation_id)"));
+    auto transaction = TRY(store::Transaction::begin(database));
     for (const auto& mail : mails) {
-        auto logged = database.execute(
+        TRY(database.execute(
             "INSERT INTO reservation_mails (tenant, reservation_id, created_at, kind, "
             "recipient_key, recipient_label,"
             " to_address, subject, html) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
             uid, reservation_id, at_seconds, mail.kind, mail.recipient.key, mail.recipient.label,
-            mail.recipient.to, mail.subject, mail.html);
-        if (!logged) return tl::unexpected(logged.error());
+            mail.recipient.to, mail.subject, mail.html));
         std::string outbox_kind = "RESERVATION_" + mail.kind;
         for (auto& c : outbox_kind)
             c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        auto queued = database.execute(
+        TRY(database.execute(
             "INSERT INTO auth_outbox (created_at_ms, kind, email) VALUES (?, ?, ?)",
-            at_seconds * 1000, outbox_kind, mail.recipient.to);
-        if (!queued) return tl::unexpected(queued.error());
+            at_seconds * 1000, outbox_kind, mail.recipient.to));
     }
-    return transaction->commit();
+    return transaction.commit();
 }
 
 tl::expected<nlohmann::json, std::string> logged_mails(store::Database& database,
@@ -400,9 +394,8 @@ tl::expected<nlohmann::json, std::string> logged_mails(store::Database& database
     }
     statement->bind_all(uid, reservation_id);
     while (true) {
-        auto row = statement->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) break;
+        auto row = TRY(statement->step());
+        if (!row) break;
         const auto at = statement->column_int64(1);
         mails.push_back({{"id", std::to_string(statement->column_int64(0))},
                          {"createdAt", at},

@@ -11,6 +11,7 @@
 #include "api/reservations/tenant_data.hpp"
 #include "auth/accounts.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::reservations {
 
@@ -21,12 +22,10 @@ using Engine = firestore::Engine;
 constexpr std::size_t max_note_length = 1000;
 
 Reply list_mails(Context& context) {
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto stored = stored_reservation(**engine, context);
-    if (!stored) return tl::unexpected(stored.error());
+    auto engine = TRY(engine_of(context));
+    auto stored = TRY(stored_reservation(*engine, context));
     auto mails = logged_mails(context.services.database, context.principal.uid,
-                              stored->at("id").get<std::string>());
+                              stored.at("id").get<std::string>());
     if (!mails)
         return tl::unexpected(
             server_failure("Unable to read the reservation's e-mails", mails.error()));
@@ -40,11 +39,9 @@ nlohmann::json actions_of(const Engine& engine, const nlohmann::json& reservatio
 }
 
 Reply list_notification_actions(Context& context) {
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto stored = stored_reservation(**engine, context);
-    if (!stored) return tl::unexpected(stored.error());
-    return ok({{"actions", actions_of(**engine, *stored)}});
+    auto engine = TRY(engine_of(context));
+    auto stored = TRY(stored_reservation(*engine, context));
+    return ok({{"actions", actions_of(*engine, stored)}});
 }
 
 struct NotificationRequest {
@@ -56,17 +53,16 @@ struct NotificationRequest {
 };
 
 tl::expected<NotificationRequest, ApiError> notification_request(Context& context) {
-    auto kind = required_string(context.body, "type");
-    if (!kind) return tl::unexpected(kind.error());
-    if (!is_notification_kind(*kind))
+    auto kind = TRY(required_string(context.body, "type"));
+    if (!is_notification_kind(kind))
         return tl::unexpected(
-            bad_request(fmt::format("Unknown e-mail notification \"{}\"", *kind)));
+            bad_request(fmt::format("Unknown e-mail notification \"{}\"", kind)));
     auto note = optional_string(context.body, "note");
     auto additional = optional_string(context.body, "additionalEmail");
     if (!note) return tl::unexpected(note.error());
     if (!additional) return tl::unexpected(additional.error());
     NotificationRequest request;
-    request.kind = *kind;
+    request.kind = kind;
     request.note = trimmed(note->value_or(""));
     if (request.note.size() > max_note_length) {
         return tl::unexpected(
@@ -78,17 +74,15 @@ tl::expected<NotificationRequest, ApiError> notification_request(Context& contex
                 bad_request(fmt::format("\"{}\" is not an e-mail address", address)));
         request.additional = Recipient{"additional", "Additional recipient", address};
     }
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto stored = stored_reservation(**engine, context);
-    if (!stored) return tl::unexpected(stored.error());
-    for (const auto& action : actions_of(**engine, *stored)) {
+    auto engine = TRY(engine_of(context));
+    auto stored = TRY(stored_reservation(*engine, context));
+    for (const auto& action : actions_of(*engine, stored)) {
         if (action["key"] == request.kind && action["available"] == false) {
             return tl::unexpected(
                 conflict(action.value("unavailableReason", "This e-mail is not available")));
         }
     }
-    request.reservation = std::move(*stored);
+    request.reservation = std::move(stored);
     request.recipients = recipients_for(request.kind, request.reservation);
     return request;
 }
@@ -110,14 +104,13 @@ std::optional<Mail> additional_mail(const NotificationRequest& request,
 }
 
 Reply preview_notification(Context& context) {
-    auto request = notification_request(context);
-    if (!request) return tl::unexpected(request.error());
+    auto request = TRY(notification_request(context));
     nlohmann::json mails = nlohmann::json::array();
-    for (const auto& recipient : request->recipients) {
+    for (const auto& recipient : request.recipients) {
         mails.push_back(
-            compose_mail(request->kind, request->reservation, recipient, request->note).preview());
+            compose_mail(request.kind, request.reservation, recipient, request.note).preview());
     }
-    if (auto extra = additional_mail(*request,
+    if (auto extra = additional_mail(request,
                                      text_member(context.body, "additionalTemplateRecipientKey"))) {
         mails.push_back(extra->preview());
     }
@@ -125,8 +118,7 @@ Reply preview_notification(Context& context) {
 }
 
 Reply send_notification(Context& context) {
-    auto request = notification_request(context);
-    if (!request) return tl::unexpected(request.error());
+    auto request = TRY(notification_request(context));
     const auto selected = context.body.value("selectedRecipientKeys", nlohmann::json::array());
     if (!selected.is_array())
         return tl::unexpected(bad_request("\"selectedRecipientKeys\" must be a list of texts"));
@@ -135,20 +127,20 @@ Reply send_notification(Context& context) {
         if (!key.is_string())
             return tl::unexpected(bad_request("\"selectedRecipientKeys\" must be a list of texts"));
         auto found = std::find_if(
-            request->recipients.begin(), request->recipients.end(),
+            request.recipients.begin(), request.recipients.end(),
             [&](const Recipient& recipient) { return recipient.key == key.get<std::string>(); });
-        if (found == request->recipients.end()) {
+        if (found == request.recipients.end()) {
             return tl::unexpected(bad_request(
                 fmt::format("This e-mail has no recipient \"{}\"", key.get<std::string>())));
         }
-        mails.push_back(compose_mail(request->kind, request->reservation, *found, request->note));
+        mails.push_back(compose_mail(request.kind, request.reservation, *found, request.note));
     }
-    if (auto extra = additional_mail(*request,
+    if (auto extra = additional_mail(request,
                                      text_member(context.body, "additionalTemplateRecipientKey"))) {
         mails.push_back(std::move(*extra));
     }
     if (mails.empty()) return tl::unexpected(bad_request("Choose at least one recipient"));
-    const std::string id = request->reservation["id"];
+    const std::string id = request.reservation["id"];
     auto recorded = record_mails(context.services.database, context.services.project_id,
                                  context.principal.uid, id, mails, now_seconds());
     if (!recorded)

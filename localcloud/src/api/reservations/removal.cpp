@@ -10,6 +10,7 @@
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::reservations {
 
@@ -18,25 +19,23 @@ namespace {
 using Engine = firestore::Engine;
 
 Reply cancel_reservation(Context& context) {
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto stored = stored_reservation(**engine, context);
-    if (!stored) return tl::unexpected(stored.error());
-    const std::string number = number_or_id(*stored);
-    if (company_profile_id_of(*stored) != context.param("companyProfileId")) {
+    auto engine = TRY(engine_of(context));
+    auto stored = TRY(stored_reservation(*engine, context));
+    const std::string number = number_or_id(stored);
+    if (company_profile_id_of(stored) != context.param("companyProfileId")) {
         return tl::unexpected(conflict(
             fmt::format("Reservation #{} does not belong to that company profile", number)));
     }
-    if (client_id_of(*stored) != context.param("clientId")) {
+    if (client_id_of(stored) != context.param("clientId")) {
         return tl::unexpected(
             conflict(fmt::format("Reservation #{} does not belong to that client", number)));
     }
-    auto cancelled = status_id(**engine, "reservation", {"Cancelled", "Canceled"});
+    auto cancelled = status_id(*engine, "reservation", {"Cancelled", "Canceled"});
     if (!cancelled) {
         return tl::unexpected(
             conflict("No reservation status is named \"Cancelled\"; add it to the statuses first"));
     }
-    nlohmann::json record = *stored;
+    nlohmann::json record = stored;
     if (text_member(record, "reservationStatus") != *cancelled) {
         const std::string& uid = context.principal.uid;
         const std::int64_t now = now_seconds();
@@ -50,36 +49,33 @@ Reply cancel_reservation(Context& context) {
         add_reservation_notice(writes, context, activity::ReservationEvent::Cancelled,
                                record["id"].get<std::string>(),
                                record.value("readableId", nlohmann::json()));
-        if (auto saved = commit(**engine, std::move(writes)); !saved)
-            return tl::unexpected(saved.error());
+        TRY(commit(*engine, std::move(writes)));
         send_mails(context, record["id"].get<std::string>(), cancellation_mails(record));
     }
     return ok({{"reservationStatus", *cancelled}, {"reservation", record}});
 }
 
 Reply delete_reservation(Context& context) {
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto stored = stored_reservation(**engine, context);
-    if (!stored) return tl::unexpected(stored.error());
-    if (net_paid_cents(stored->value("transactions", nlohmann::json::array())) > 0) {
+    auto engine = TRY(engine_of(context));
+    auto stored = TRY(stored_reservation(*engine, context));
+    if (net_paid_cents(stored.value("transactions", nlohmann::json::array())) > 0) {
         return tl::unexpected(
             conflict(fmt::format("Reservation #{} is paid or partially paid and cannot be deleted. "
                                  "Refund its payments or cancel it instead.",
-                                 number_or_id(*stored))));
+                                 number_or_id(stored))));
     }
     const std::string& uid = context.principal.uid;
-    const std::string id = stored->at("id");
+    const std::string id = stored.at("id");
     const std::string path = reservation_path(uid, id);
     // Sub-collections go first, in batches, so that a failure never leaves orphaned offers or
     // logs behind a reservation that is already gone.
-    BatchedCommitter batches(**engine);
+    BatchedCommitter batches(*engine);
     auto unsaved = [](const std::string& why) {
         return tl::unexpected(server_failure("Unable to save the reservation", why));
     };
     for (const char* collection : {"offers", "job-logs"}) {
         for (const auto& child :
-             load_collection(**engine, fmt::format("{}/{}", path, collection))) {
+             load_collection(*engine, fmt::format("{}/{}", path, collection))) {
             if (auto saved = batches.add(firestore::delete_write(
                     fmt::format("{}/{}/{}", path, collection, child["id"].get<std::string>())));
                 !saved)
@@ -88,10 +84,10 @@ Reply delete_reservation(Context& context) {
     }
     std::vector<firestore::Write> writes;
     writes.push_back(firestore::delete_write(path));
-    add_change_notice(writes, uid, id, stored->value("readableId", nlohmann::json()), "reservation",
+    add_change_notice(writes, uid, id, stored.value("readableId", nlohmann::json()), "reservation",
                       now_seconds());
     add_reservation_notice(writes, context, activity::ReservationEvent::Deleted, id,
-                           stored->value("readableId", nlohmann::json()));
+                           stored.value("readableId", nlohmann::json()));
     if (auto saved = batches.flush(std::move(writes)); !saved) return unsaved(saved.error());
     return ok({{"id", id}, {"deleted", true}});
 }

@@ -11,6 +11,7 @@
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::reservations {
 
@@ -164,10 +165,9 @@ tl::expected<void, ApiError> record_collection(const Engine& engine, Context& co
     auto transaction = context.body.value("transaction", nlohmann::json::object());
     if (!transaction.is_object() || transaction.empty()) return {};
     const auto payment_data = context.body.value("paymentData", nlohmann::json::object());
-    auto entry = payments::collected_entry(context, engine, record, transaction, payment_data,
-                                           nlohmann::json::array());
-    if (!entry) return tl::unexpected(entry.error());
-    record["transactions"] = nlohmann::json::array({*entry});
+    auto entry = TRY(payments::collected_entry(context, engine, record, transaction, payment_data,
+                                           nlohmann::json::array()));
+    record["transactions"] = nlohmann::json::array({entry});
     refresh_payment_status(engine, record);
     return {};
 }
@@ -202,20 +202,15 @@ void reset_duplicate(const Engine& engine, nlohmann::json& record) {
 }
 
 Reply create_reservation(Context& context) {
-    auto sent = required_object(context.body, "reservation");
-    if (!sent) return tl::unexpected(sent.error());
+    auto sent = TRY(required_object(context.body, "reservation"));
     auto collect = optional_bool(context.body, "collect");
     auto quote = optional_bool(context.body, "sendQuote");
     if (!collect) return tl::unexpected(collect.error());
     if (!quote) return tl::unexpected(quote.error());
     const bool duplicate = context.body.value("duplication", nlohmann::json()) == true;
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto profile = checked_profile(**engine, context, *sent);
-    if (!profile) return tl::unexpected(profile.error());
-    if (auto essentials = check_essentials(*sent, quote->value_or(false)); !essentials) {
-        return tl::unexpected(essentials.error());
-    }
+    auto engine = TRY(engine_of(context));
+    auto profile = TRY(checked_profile(*engine, context, sent));
+    TRY(check_essentials(sent, quote->value_or(false)));
 
     const std::string& uid = context.principal.uid;
     auto number = next_reservation_number(context.services.database, uid);
@@ -223,7 +218,7 @@ Reply create_reservation(Context& context) {
         return tl::unexpected(server_failure("Unable to number the reservation", number.error()));
     const std::int64_t now = now_seconds();
     const std::string id = new_document_id();
-    nlohmann::json record = *sent;
+    nlohmann::json record = sent;
     record.erase("id");
     for (auto member : server_owned_members) record.erase(member);
     record["readableId"] = *number;
@@ -234,25 +229,22 @@ Reply create_reservation(Context& context) {
     record["transactions"] = nlohmann::json::array();
     record["paymentStatus"] = nullptr;
     if (text_member(record, "driverStatus").empty()) {
-        record["driverStatus"] = status_id(**engine, "driver", {"Unassigned"}).value_or("");
+        record["driverStatus"] = status_id(*engine, "driver", {"Unassigned"}).value_or("");
     }
-    if (duplicate) reset_duplicate(**engine, record);
-    if (quote->value_or(false)) mark_quote_sent(**engine, record, now);
-    add_dispatching_base(record, *profile, now);
+    if (duplicate) reset_duplicate(*engine, record);
+    if (quote->value_or(false)) mark_quote_sent(*engine, record, now);
+    add_dispatching_base(record, profile, now);
 
     std::vector<firestore::Write> writes;
     create_sent_client(record, writes, uid, now);
     if (collect->value_or(false) && !quote->value_or(false)) {
-        if (auto collected = record_collection(**engine, context, record); !collected) {
-            return tl::unexpected(collected.error());
-        }
+        TRY(record_collection(*engine, context, record));
     }
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
     add_change_notice(writes, uid, id, record["readableId"], "reservation", now);
     add_reservation_notice(writes, context, activity::ReservationEvent::Created, id,
                            record["readableId"]);
-    if (auto saved = commit(**engine, std::move(writes)); !saved)
-        return tl::unexpected(saved.error());
+    TRY(commit(*engine, std::move(writes)));
     if (quote->value_or(false)) send_mails(context, id, quotation_mails(record));
     record["id"] = id;
     return ok({{"id", id}, {"readableId", *number}, {"reservation", record}});
@@ -276,28 +268,23 @@ nlohmann::json merged_record(const nlohmann::json& stored, const nlohmann::json&
 }
 
 Reply update_reservation(Context& context) {
-    auto sent = required_object(context.body, "reservation");
-    if (!sent) return tl::unexpected(sent.error());
+    auto sent = TRY(required_object(context.body, "reservation"));
     auto notify = optional_bool(context.body, "sendNotifications");
     auto quote = optional_bool(context.body, "sendQuote");
     if (!notify) return tl::unexpected(notify.error());
     if (!quote) return tl::unexpected(quote.error());
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto stored = stored_reservation(**engine, context);
-    if (!stored) return tl::unexpected(stored.error());
+    auto engine = TRY(engine_of(context));
+    auto stored = TRY(stored_reservation(*engine, context));
 
-    nlohmann::json record = merged_record(*stored, *sent);
-    if (company_profile_id_of(record) != company_profile_id_of(*stored)) {
-        if (auto profile = checked_profile(**engine, context, record); !profile)
-            return tl::unexpected(profile.error());
+    nlohmann::json record = merged_record(stored, sent);
+    if (company_profile_id_of(record) != company_profile_id_of(stored)) {
+        TRY(checked_profile(*engine, context, record));
     }
-    if (auto essentials = check_essentials(record, true); !essentials)
-        return tl::unexpected(essentials.error());
+    TRY(check_essentials(record, true));
     const std::string& uid = context.principal.uid;
-    const std::string id = stored->at("id");
+    const std::string id = stored.at("id");
     const std::int64_t now = now_seconds();
-    if (quote->value_or(false)) mark_quote_sent(**engine, record, now);
+    if (quote->value_or(false)) mark_quote_sent(*engine, record, now);
     record["updatedAt"] = now;
     std::vector<firestore::Write> writes;
     create_sent_client(record, writes, uid, now);
@@ -306,10 +293,9 @@ Reply update_reservation(Context& context) {
                       now);
     add_reservation_notice(writes, context, activity::ReservationEvent::Updated, id,
                            record.value("readableId", nlohmann::json()));
-    if (auto saved = commit(**engine, std::move(writes)); !saved)
-        return tl::unexpected(saved.error());
+    TRY(commit(*engine, std::move(writes)));
     std::vector<Mail> mails;
-    if (notify->value_or(false) && !quote->value_or(false)) mails = update_mails(*stored, record);
+    if (notify->value_or(false) && !quote->value_or(false)) mails = update_mails(stored, record);
     if (quote->value_or(false)) mails = quotation_mails(record);
     send_mails(context, id, mails);
     return ok({{"reservation", record}});
@@ -320,9 +306,8 @@ Reply preview_update(Context& context) {
     auto sent = required_object(context.body, "reservation");
     if (!id) return tl::unexpected(id.error());
     if (!sent) return tl::unexpected(sent.error());
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto stored = load_reservation(**engine, context.principal.uid, *id);
+    auto engine = TRY(engine_of(context));
+    auto stored = load_reservation(*engine, context.principal.uid, *id);
     if (!stored) return tl::unexpected(not_found(std::string(unavailable_message)));
     nlohmann::json mails = nlohmann::json::array();
     for (const auto& mail : update_mails(*stored, merged_record(*stored, *sent)))

@@ -5,27 +5,27 @@
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "try.hpp"
 
 namespace lc::api::resources {
 
 namespace {
 
 tl::expected<nlohmann::json, ApiError> client_member(const nlohmann::json& body) {
-    auto client = required_object(body, "client");
-    if (!client) return tl::unexpected(client.error());
+    auto client = TRY(required_object(body, "client"));
     for (const char* member :
          {"type", "firstName", "lastName", "name", "email", "phone", "additionalPhone"}) {
-        if (auto checked = optional_string(*client, member); !checked) {
+        if (auto checked = optional_string(client, member); !checked) {
             return tl::unexpected(
                 bad_request(fmt::format("In \"client\": {}", checked.error().message)));
         }
     }
-    if (auto type = client->value("type", std::string());
+    if (auto type = client.value("type", std::string());
         !type.empty() && type != "individual" && type != "corporate") {
         return tl::unexpected(bad_request(fmt::format(
             "\"client.type\" must be \"individual\" or \"corporate\", not \"{}\"", type)));
     }
-    return without_members(std::move(*client), {"id", "passengers"});
+    return without_members(std::move(client), {"id", "passengers"});
 }
 
 // The passengers list (absent reads as none): objects with text contact members, at most one
@@ -33,11 +33,10 @@ tl::expected<nlohmann::json, ApiError> client_member(const nlohmann::json& body)
 tl::expected<nlohmann::json, ApiError> passengers_member(const nlohmann::json& body,
                                                          std::string_view member) {
     if (!body.contains(member) || body.at(member).is_null()) return nlohmann::json::array();
-    auto list = required_array(body, member);
-    if (!list) return tl::unexpected(list.error());
+    auto list = TRY(required_array(body, member));
     int defaults = 0;
-    for (std::size_t index = 0; index < list->size(); ++index) {
-        const auto& passenger = (*list)[index];
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const auto& passenger = (list)[index];
         auto refuse = [&](const std::string& why) {
             return tl::unexpected(
                 bad_request(fmt::format("\"{}\" entry {}: {}", member, index + 1, why)));
@@ -73,57 +72,44 @@ void write_passengers(std::vector<firestore::Write>& writes, const std::string& 
 }
 
 Reply create_client(Context& context) {
-    if (auto admin = required_string(context.body, "adminUid"); !admin)
-        return tl::unexpected(admin.error());
-    auto client = client_member(context.body);
-    if (!client) return tl::unexpected(client.error());
-    auto passengers = passengers_member(context.body, "passengers");
-    if (!passengers) return tl::unexpected(passengers.error());
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
+    TRY(required_string(context.body, "adminUid"));
+    auto client = TRY(client_member(context.body));
+    auto passengers = TRY(passengers_member(context.body, "passengers"));
+    auto engine = TRY(engine_of(context));
 
     const std::string id = new_document_id();
     const std::string path =
         fmt::format("{}/{}", tenant_collection(context.principal.uid, "clients"), id);
     std::vector<firestore::Write> writes{
-        firestore::set_write(path, firestore::plain_to_fields(*client))};
+        firestore::set_write(path, firestore::plain_to_fields(client))};
     writes.front().precondition.exists = false;
-    write_passengers(writes, path, *passengers);
-    if (auto saved = commit(**engine, std::move(writes), "save the client"); !saved) {
-        return tl::unexpected(saved.error());
-    }
+    write_passengers(writes, path, passengers);
+    TRY(commit(*engine, std::move(writes), "save the client"));
     return ok({{"id", id}});
 }
 
 Reply update_client(Context& context) {
-    if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
-    auto id = document_id_member(context.body, "clientId");
-    if (!id) return tl::unexpected(id.error());
-    auto client = client_member(context.body);
-    if (!client) return tl::unexpected(client.error());
-    auto passengers = passengers_member(context.body, "passengers");
-    if (!passengers) return tl::unexpected(passengers.error());
-    auto removed = passengers_member(context.body, "removedPassengers");
-    if (!removed) return tl::unexpected(removed.error());
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
+    TRY(required_string(context.body, "uid"));
+    auto id = TRY(document_id_member(context.body, "clientId"));
+    auto client = TRY(client_member(context.body));
+    auto passengers = TRY(passengers_member(context.body, "passengers"));
+    auto removed = TRY(passengers_member(context.body, "removedPassengers"));
+    auto engine = TRY(engine_of(context));
 
     const std::string path =
-        fmt::format("{}/{}", tenant_collection(context.principal.uid, "clients"), *id);
-    if ((*engine)->find(path) == nullptr)
+        fmt::format("{}/{}", tenant_collection(context.principal.uid, "clients"), id);
+    if (engine->find(path) == nullptr)
         return tl::unexpected(not_found("This client no longer exists"));
     std::vector<firestore::Write> writes{
-        firestore::set_write(path, firestore::plain_to_fields(*client))};
-    for (const auto& passenger : *removed) {
+        firestore::set_write(path, firestore::plain_to_fields(client))};
+    for (const auto& passenger : removed) {
         if (!passenger.contains("id") || !passenger.at("id").is_string()) continue;  // never stored
         writes.push_back(firestore::delete_write(
             fmt::format("{}/passengers/{}", path, passenger.at("id").get<std::string>())));
     }
-    write_passengers(writes, path, *passengers);
-    if (auto saved = commit(**engine, std::move(writes), "save the client"); !saved) {
-        return tl::unexpected(saved.error());
-    }
-    return ok({{"id", *id}});
+    write_passengers(writes, path, passengers);
+    TRY(commit(*engine, std::move(writes), "save the client"));
+    return ok({{"id", id}});
 }
 
 }  // namespace

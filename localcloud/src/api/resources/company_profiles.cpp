@@ -7,6 +7,7 @@
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "try.hpp"
 
 namespace lc::api::resources {
 
@@ -16,17 +17,16 @@ const std::vector<std::string_view> server_owned_members = {"ownerUserId", "tlcB
                                                             "commercialPartner"};
 
 tl::expected<nlohmann::json, ApiError> profile_member(const nlohmann::json& body) {
-    auto profile = required_object(body, "companyProfile");
-    if (!profile) return tl::unexpected(profile.error());
-    auto name = optional_string(*profile, "name");
+    auto profile = TRY(required_object(body, "companyProfile"));
+    auto name = optional_string(profile, "name");
     if (!name)
         return tl::unexpected(
             bad_request(fmt::format("In \"companyProfile\": {}", name.error().message)));
-    if (auto time_zone = optional_string(*profile, "timeZone"); !time_zone) {
+    if (auto time_zone = optional_string(profile, "timeZone"); !time_zone) {
         return tl::unexpected(
             bad_request(fmt::format("In \"companyProfile\": {}", time_zone.error().message)));
     }
-    auto stripped = without_members(std::move(*profile), {"id"});
+    auto stripped = without_members(std::move(profile), {"id"});
     for (auto member : server_owned_members) stripped.erase(std::string(member));
     return stripped;
 }
@@ -68,11 +68,10 @@ tl::expected<nlohmann::json, std::string> ring_of(const nlohmann::json& entry) {
 // geometry point.
 tl::expected<std::vector<nlohmann::json>, ApiError> areas_member(const nlohmann::json& body) {
     if (!body.contains("areas") || body.at("areas").is_null()) return std::vector<nlohmann::json>{};
-    auto list = required_array(body, "areas");
-    if (!list) return tl::unexpected(list.error());
+    auto list = TRY(required_array(body, "areas"));
     std::vector<nlohmann::json> areas;
-    for (std::size_t index = 0; index < list->size(); ++index) {
-        const auto& area = (*list)[index];
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const auto& area = (list)[index];
         auto refuse = [&](const std::string& why) {
             return tl::unexpected(
                 bad_request(fmt::format("\"areas\" entry {}: {}", index + 1, why)));
@@ -111,46 +110,38 @@ tl::expected<std::vector<nlohmann::json>, ApiError> areas_member(const nlohmann:
 }
 
 Reply create_profile(Context& context) {
-    if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
-    auto profile = profile_member(context.body);
-    if (!profile) return tl::unexpected(profile.error());
-    auto areas = areas_member(context.body);
-    if (!areas) return tl::unexpected(areas.error());
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
+    TRY(required_string(context.body, "uid"));
+    auto profile = TRY(profile_member(context.body));
+    auto areas = TRY(areas_member(context.body));
+    auto engine = TRY(engine_of(context));
 
     const std::string id = new_document_id();
     const std::string path =
         fmt::format("{}/{}", tenant_collection(context.principal.uid, "company-profiles"), id);
-    (*profile)["ownerUserId"] = context.principal.uid;
+    (profile)["ownerUserId"] = context.principal.uid;
     std::vector<firestore::Write> writes{
-        firestore::set_write(path, firestore::plain_to_fields(*profile))};
+        firestore::set_write(path, firestore::plain_to_fields(profile))};
     writes.front().precondition.exists = false;
-    for (const auto& area : *areas) {
+    for (const auto& area : areas) {
         writes.push_back(firestore::set_write(fmt::format("{}/areas/{}", path, new_document_id()),
                                               firestore::plain_to_fields(area)));
     }
-    if (auto saved = commit(**engine, std::move(writes), "save the company profile"); !saved) {
-        return tl::unexpected(saved.error());
-    }
+    TRY(commit(*engine, std::move(writes), "save the company profile"));
     return ok({{"id", id}});
 }
 
 Reply update_profile(Context& context) {
-    if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
-    auto id = document_id_member(context.body, "companyProfileId");
-    if (!id) return tl::unexpected(id.error());
-    auto profile = profile_member(context.body);
-    if (!profile) return tl::unexpected(profile.error());
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
+    TRY(required_string(context.body, "uid"));
+    auto id = TRY(document_id_member(context.body, "companyProfileId"));
+    auto profile = TRY(profile_member(context.body));
+    auto engine = TRY(engine_of(context));
 
     const std::string path =
-        fmt::format("{}/{}", tenant_collection(context.principal.uid, "company-profiles"), *id);
-    const firestore::Document* existing = (*engine)->find(path);
+        fmt::format("{}/{}", tenant_collection(context.principal.uid, "company-profiles"), id);
+    const firestore::Document* existing = engine->find(path);
     if (existing == nullptr)
         return tl::unexpected(not_found("This company profile no longer exists"));
-    firestore::Fields fields = firestore::plain_to_fields(*profile);
+    firestore::Fields fields = firestore::plain_to_fields(profile);
     for (auto member : server_owned_members) {
         if (auto kept = existing->fields.find(std::string(member));
             kept != existing->fields.end()) {
@@ -159,12 +150,9 @@ Reply update_profile(Context& context) {
     }
     if (!fields.contains("ownerUserId"))
         fields["ownerUserId"] = firestore::string_value(context.principal.uid);
-    if (auto saved = commit(**engine, {firestore::set_write(path, std::move(fields))},
-                            "save the company profile");
-        !saved) {
-        return tl::unexpected(saved.error());
-    }
-    return ok({{"id", *id}});
+    TRY(commit(*engine, {firestore::set_write(path, std::move(fields))},
+                            "save the company profile"));
+    return ok({{"id", id}});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "try.hpp"
 
 namespace lc::api::resources {
 
@@ -19,27 +20,26 @@ constexpr std::size_t shortest_secret =
     8;  // shorter keys would be stored whole as their "last four"
 
 tl::expected<nlohmann::json, ApiError> account_member(const nlohmann::json& body) {
-    auto account = required_object(body, "account");
-    if (!account) return tl::unexpected(account.error());
+    auto account = TRY(required_object(body, "account"));
     auto in_account = [](const ApiError& error) {
         return tl::unexpected(bad_request(fmt::format("In \"account\": {}", error.message)));
     };
-    if (account->contains("secret")) {
+    if (account.contains("secret")) {
         return tl::unexpected(
             bad_request("Send the secret key as \"secret\" beside \"account\", never inside it"));
     }
-    auto name = required_string(*account, "name");
+    auto name = required_string(account, "name");
     if (!name) return in_account(name.error());
-    auto gateway = required_string(*account, "gateway");
+    auto gateway = required_string(account, "gateway");
     if (!gateway) return in_account(gateway.error());
     if (*gateway != "Stripe" && *gateway != "Paypal PayFlow Pro") {
         return tl::unexpected(bad_request(fmt::format(
             "\"account.gateway\" must be \"Stripe\" or \"Paypal PayFlow Pro\", not \"{}\"",
             *gateway)));
     }
-    if (auto key = optional_string(*account, "public"); !key) return in_account(key.error());
-    if (account->contains("supportedCurrencies")) {
-        const auto& currencies = account->at("supportedCurrencies");
+    if (auto key = optional_string(account, "public"); !key) return in_account(key.error());
+    if (account.contains("supportedCurrencies")) {
+        const auto& currencies = account.at("supportedCurrencies");
         bool texts =
             currencies.is_array() && std::all_of(currencies.begin(), currencies.end(),
                                                  [](const auto& c) { return c.is_string(); });
@@ -47,17 +47,16 @@ tl::expected<nlohmann::json, ApiError> account_member(const nlohmann::json& body
             return tl::unexpected(
                 bad_request("\"account.supportedCurrencies\" must be a list of currency codes"));
     }
-    auto stored = without_members(std::move(*account), {"id"});
+    auto stored = without_members(std::move(account), {"id"});
     for (auto marker : secret_markers) stored.erase(std::string(marker));
     return stored;
 }
 
 // The trimmed secret when one was sent.
 tl::expected<std::optional<std::string>, ApiError> secret_member(const nlohmann::json& body) {
-    auto secret = optional_string(body, "secret");
-    if (!secret) return tl::unexpected(secret.error());
-    if (!*secret) return std::optional<std::string>{};
-    std::string text = **secret;
+    auto secret = TRY(optional_string(body, "secret"));
+    if (!secret) return std::optional<std::string>{};
+    std::string text = *secret;
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return std::optional<std::string>{};
     text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
@@ -96,53 +95,41 @@ firestore::Write account_write(const std::string& path, const nlohmann::json& ac
 }
 
 Reply create_account(Context& context) {
-    if (auto user = required_string(context.body, "user"); !user)
-        return tl::unexpected(user.error());
-    auto account = account_member(context.body);
-    if (!account) return tl::unexpected(account.error());
+    TRY(required_string(context.body, "user"));
+    auto account = TRY(account_member(context.body));
     auto secret = secret_member(context.body);
     if (!secret) return tl::unexpected(secret.error());
-    if (!*secret && (*account)["gateway"] == "Stripe") {
+    if (!*secret && (account)["gateway"] == "Stripe") {
         return tl::unexpected(
             bad_request("\"secret\" is missing: a Stripe account needs its secret key"));
     }
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
+    auto engine = TRY(engine_of(context));
 
     const std::string id = new_document_id();
     const std::string path =
         fmt::format("{}/{}", tenant_collection(context.principal.uid, "merchant-accounts"), id);
-    auto write = account_write(path, *account, *secret, nullptr);
+    auto write = account_write(path, account, *secret, nullptr);
     write.precondition.exists = false;
-    if (auto saved = commit(**engine, {std::move(write)}, "save the merchant account"); !saved) {
-        return tl::unexpected(saved.error());
-    }
+    TRY(commit(*engine, {std::move(write)}, "save the merchant account"));
     return ok({{"id", id}});
 }
 
 Reply update_account(Context& context) {
-    if (auto user = required_string(context.body, "user"); !user)
-        return tl::unexpected(user.error());
+    TRY(required_string(context.body, "user"));
     const std::string& id = context.param("id");
     if (!is_document_id(id))
         return tl::unexpected(bad_request(fmt::format("\"{}\" is not a document id", id)));
-    auto account = account_member(context.body);
-    if (!account) return tl::unexpected(account.error());
-    auto secret = secret_member(context.body);
-    if (!secret) return tl::unexpected(secret.error());
-    auto engine = engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
+    auto account = TRY(account_member(context.body));
+    auto secret = TRY(secret_member(context.body));
+    auto engine = TRY(engine_of(context));
 
     const std::string path =
         fmt::format("{}/{}", tenant_collection(context.principal.uid, "merchant-accounts"), id);
-    const firestore::Document* existing = (*engine)->find(path);
+    const firestore::Document* existing = engine->find(path);
     if (existing == nullptr)
         return tl::unexpected(not_found("This merchant account no longer exists"));
-    if (auto saved = commit(**engine, {account_write(path, *account, *secret, existing)},
-                            "save the merchant account");
-        !saved) {
-        return tl::unexpected(saved.error());
-    }
+    TRY(commit(*engine, {account_write(path, account, secret, existing)},
+                            "save the merchant account"));
     return ok({{"id", id}});
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "services.hpp"
+#include "try.hpp"
 
 namespace lc::api::resources {
 
@@ -42,11 +43,10 @@ bool is_document_id(std::string_view id) {
 
 tl::expected<std::string, ApiError> document_id_member(const nlohmann::json& object,
                                                        std::string_view member) {
-    auto id = required_string(object, member);
-    if (!id) return tl::unexpected(id.error());
-    if (!is_document_id(*id)) {
+    auto id = TRY(required_string(object, member));
+    if (!is_document_id(id)) {
         return tl::unexpected(
-            bad_request(fmt::format("\"{}\" is not a document id: \"{}\"", member, *id)));
+            bad_request(fmt::format("\"{}\" is not a document id: \"{}\"", member, id)));
     }
     return id;
 }
