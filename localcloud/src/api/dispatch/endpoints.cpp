@@ -438,7 +438,7 @@ tl::expected<void, ApiError> delete_offers(Context& context, Desk& desk, std::in
 
 // D7
 tl::expected<void, ApiError> revoke_assignment(Context& context, Desk& desk, std::int64_t now) {
-    auto index = TRY(named_offer(desk, context.body, "driverToRevoke"));
+    TRY(named_offer(desk, context.body, "driverToRevoke"));  // the offer must still be there
     auto direct = TRY(optional_bool(context.body, "directAssignment"));
     if (direct.value_or(false)) {
         restore_previous_state(desk);
