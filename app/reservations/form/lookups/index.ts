@@ -6,13 +6,6 @@
  *
  * Import from this file only; the modules behind it may move.
  */
-import type { Ref } from 'vue';
-import type { LookupFormState, LookupJob, PricingContext } from './formState';
-
-const notBuilt = (): never => {
-  throw new Error('not built yet');
-};
-
 export type { LookupResult } from './lookupResult';
 
 // Local date and time: parseLocalDate, parseLocalTime, isValidTimeZone, pickupInstant (with the
@@ -38,52 +31,14 @@ export * from './useRateCalculation';
 // signature, the request panel's details and the minimum hourly duration.
 export * from './quote';
 
-// ---------------------------------------------------------------- flight
+// Flight: the window, the path, whether a lookup is possible; useFlightLookup is the form's
+// lookup with its 450 ms schedule, day limit and counter.
+export * from './flight';
+export * from './useFlightLookup';
 
-export const FLIGHT_FAILED_MESSAGE = 'Flight lookup failed.';
-
-/** The look-up window in milliseconds: "to airport" p − 2 h … p + 12 h, else p − 24 h … p. */
-export const flightWindow: (pickupSeconds: number, job: LookupJob | null) => { start: number; end: number } =
-  notBuilt;
-
-/**
- * The flight match with its 450 ms schedule and counter. `schedule()` on changes of date, time,
- * service, places, airline and flight number; `forget()` clears `flightPack` (via `store`) and
- * invalidates the lookup in flight; `lookUp()` is "Retry".
- */
-export const useFlightLookup: (options: {
-  form: () => LookupFormState;
-  context: () => PricingContext;
-  store: (flightPack: Record<string, unknown> | null) => void;
-  now?: () => number;
-}) => {
-  checking: Ref<boolean>;
-  error: Ref<string | null>;
-  schedule: () => void;
-  lookUp: () => Promise<void>;
-  forget: () => void;
-  stop: () => void;
-} = notBuilt;
-
-// ---------------------------------------------------------------- airlines
-
-/** One airline of the bundled table ("\N", "-" and "N/A" already emptied). */
-export interface AirlineRecord {
-  id: string;
-  name: string;
-  alias: string;
-  iata: string;
-  icao: string;
-  callsign: string;
-  country: string;
-  active: boolean;
-}
-
-/** The airline table, loaded once on first use. */
-export const loadAirlineTable: () => Promise<AirlineRecord[]> = notBuilt;
-/** Up to 100 offers (10 for an empty query): name contains the query, or IATA/ICAO equals it. */
-export const matchAirlines: (table: readonly AirlineRecord[], query: string) => AirlineRecord[] = notBuilt;
-// The field itself: app/reservations/form/AirlineAutocomplete.vue (props `modelValue` (name
-// text), `iata`, `icao`, `label`, `placeholder`, `disabled`, `required`, `error`; emits
-// `update:modelValue` with the text and `select` with the record, or null when none is chosen).
-// The quote request panel: app/reservations/form/lookups/QuoteRequestPanel.vue (prop `details`).
+// Airlines: the bundled table loaded on first use and its matching. The field itself is
+// app/reservations/form/AirlineAutocomplete.vue (props `modelValue` (name text), `iata`, `icao`,
+// `label`, `placeholder`, `disabled`, `required`, `error`; emits `update:modelValue` with the
+// text and `select` with the record, or null when no airline is chosen). The quote request
+// panel is ./QuoteRequestPanel.vue (prop `details` from quoteRequestDetails).
+export * from './airlines';
