@@ -48,8 +48,16 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../reservations/list/ReservationsView.vue'),
         meta: { title: 'Reservations', section: 'Operations' },
       },
-      notBuiltYet('New reservation', 'reservations/new', 'Operations'),
-      notBuiltYet('Edit reservation', 'reservations/:id/edit', 'Operations'),
+      {
+        path: 'reservations/new',
+        component: () => import('../../reservations/form/ReservationFormView.vue'),
+        meta: { title: 'New reservation', section: 'Operations' },
+      },
+      {
+        path: 'reservations/:id/edit',
+        component: () => import('../../reservations/form/ReservationFormView.vue'),
+        meta: { title: 'Edit reservation', section: 'Operations' },
+      },
       {
         path: 'reservations/:id',
         component: () => import('../../reservations/detail/ReservationDetailView.vue'),

@@ -38,6 +38,7 @@ import {
   type NotificationSwitches,
   type ReservationFormState,
 } from './formState';
+import type { ResolvedPlaces } from './lookups';
 
 export interface FormConversions {
   /** The wall-clock date "YYYY-MM-DD" and time "HH:mm" of an instant in a zone; null when it cannot be told. */
@@ -51,11 +52,7 @@ export interface FormConversions {
 }
 
 /** The places the operator chose or that were geocoded, by field. */
-export interface ResolvedPlaces {
-  pickup: PlaceRecord | null;
-  dropoff: PlaceRecord | null;
-  stops: Record<string, PlaceRecord>;
-}
+export type { ResolvedPlaces } from './lookups';
 
 export interface LoadedForm {
   state: ReservationFormState;
@@ -176,7 +173,7 @@ export function recordToFormState(record: ReservationRecord, resources: FormReso
 
   state.pickup = placeText(record.pu);
   state.dropoff = placeText(record.do);
-  const places: ResolvedPlaces = { pickup: placeOf(record.pu), dropoff: placeOf(record.do), stops: {} };
+  const places: ResolvedPlaces & { stops: Record<string, PlaceRecord> } = { pickup: placeOf(record.pu), dropoff: placeOf(record.do), stops: {} };
   const stops: StopRecord[] = [];
   state.waypoints = list(record.waypoints)
     .filter(isMembers)

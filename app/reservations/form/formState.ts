@@ -25,7 +25,7 @@ export interface FormRateRow {
   units: number | string | null;
   unitPrice: number | string | null;
   taxable: boolean;
-  requested?: true;
+  requested?: boolean;
   requestedKey?: string;
 }
 
@@ -159,15 +159,8 @@ export function emptyResources(): FormResources {
   };
 }
 
-// ---- Local keys ----
-
-let keyCounter = 0;
-
-/** A key unique within the form ("stop-1700000000000-3"); it is never saved. */
-export function localKey(prefix: 'stop' | 'rate' | 'quote-rate' | 'passenger' | 'guest', now: number = Date.now()): string {
-  keyCounter += 1;
-  return `${prefix}-${now}-${keyCounter}`;
-}
+// Local keys of stops, rate rows and passengers (never saved) come from the lookups' helper.
+export { localKey } from './lookups';
 
 // ---- Small readers ----
 
