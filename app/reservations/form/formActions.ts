@@ -5,6 +5,7 @@
 import type { PickerOption } from '../../resources/pickers/pickerOptions';
 import { finiteNumber } from '../reservationDerived';
 import { isValidEmail } from './formValidation';
+import { distanceInUnit, distanceText, type DistanceUnit } from './lookups';
 import {
   idOf,
   isMembers,
@@ -94,11 +95,9 @@ export function durationChoices(minimum: number): { value: number; label: string
 
 // ---- Distance ----
 
-export function distanceText(route: ReservationFormState['route'], unit: 'km' | 'mi'): string {
+export function routeDistanceText(route: ReservationFormState['route'], unit: DistanceUnit): string {
   const meters = finiteNumber(route?.distanceMeters);
-  if (meters === null || meters <= 0) return 'Not calculated';
-  const value = unit === 'km' ? meters / 1000 : meters / 1609.344;
-  return `${value.toFixed(2)} ${unit}`;
+  return meters === null || meters <= 0 ? 'Not calculated' : distanceText(distanceInUnit(meters, unit), unit);
 }
 
 // ---- Passengers ----
