@@ -54,6 +54,7 @@ import {
   isReadyForPricing,
   isValidTimeZone,
   leaveQuoteMode,
+  minimumHourlyMinutes,
   pickupInstant,
   quoteSignature,
   regenerateQuoteRows,
@@ -297,7 +298,10 @@ export function useReservationForm(options: {
       state.selectedAddons = [];
       clearFare();
       if (state.requestQuote) leaveQuoteMode(asLookup(state), quoteContext());
-      if (selections.value.hourly && !(Number(state.minutesQty) > 0)) state.minutesQty = 60;
+      if (selections.value.hourly) {
+        const minimum = minimumHourlyMinutes(selections.value.serviceType);
+        state.minutesQty = Math.max(Number(state.minutesQty) || 0, minimum);
+      }
       forgetFlight();
       flight.schedule();
     },

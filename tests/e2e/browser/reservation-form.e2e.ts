@@ -194,11 +194,24 @@ describe('reservation form', { timeout: 300_000 }, () => {
     await page.waitForSelector('[data-testid=selected-passengers] li');
     await page.click('[data-step=payment]');
     await shot(page, '11-quote-payment');
-    await page.click('[data-testid=send-quote]');
-    await page.waitForSelector('[data-testid=quote-dialog]');
-    await shot(page, '12-quote-dialog');
+    const sendQuote = async () => {
+      await page.click('[data-testid=send-quote]');
+      await page.waitForSelector('[data-testid=quote-dialog]');
+      await shot(page, '12-quote-dialog');
+      await page.click('[data-testid=confirm-quote]');
+    };
+    // Saving calculates the route, which adds the requested distance as a generated row without
+    // a price: the quote stops on step 5 until it is priced.
+    await sendQuote();
+    await page.waitForSelector('[data-testid=form-error]:has-text("requires a numeric unit price")');
+    await page.waitForSelector('[data-testid=rates-step]');
+    const empty = page.locator('.manual-row input[name=unitPrice]');
+    for (let index = 0; index < (await empty.count()); index += 1) {
+      if ((await empty.nth(index).inputValue()) === '') await empty.nth(index).fill('15');
+    }
+    await page.click('[data-step=payment]');
     const answer = page.waitForResponse((response) => response.url().includes('/reservation/create'));
-    await page.click('[data-testid=confirm-quote]');
+    await sendQuote();
     const response = await answer;
     expect(response.status()).toBe(200);
     const body = JSON.parse(response.request().postData() ?? '{}') as { sendQuote: boolean; collect: boolean; reservation: Members };
