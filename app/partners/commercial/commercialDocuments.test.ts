@@ -67,7 +67,7 @@ describe('document validation', () => {
   ])('a document of %s', async (_what, size, failure) => {
     const prepared = prepareDocuments({ filing_receipt: file('a.pdf', PDF, size) }, false);
     if (failure) await expect(prepared).rejects.toThrow(failure);
-    else expect((await prepared)[0].size).toBe(size);
+    else expect((await prepared)[0]?.size).toBe(size);
   });
 
   it('refuses a total above 40 MB and an unrecognised file, stopping at the first failure', async () => {
@@ -83,7 +83,7 @@ describe('document validation', () => {
     const nameless = file('', PNG);
     const [prepared] = await prepareDocuments({ signed_w9: nameless }, false);
     expect(prepared).toMatchObject({ key: 'signed_w9', fileName: 'Signed corporation Form W-9', contentType: 'image/png', size: 8 });
-    expect(prepared.sha256).toBe(await sha256Hex(new Uint8Array(PNG)));
+    expect(prepared?.sha256).toBe(await sha256Hex(new Uint8Array(PNG)));
   });
 });
 

@@ -48,7 +48,7 @@ describe('details pagination', () => {
     expect(rows.map((row) => row.label)).toHaveLength(10);
     expect(rows[1]).toEqual({ label: 'DBA / trade name', value: 'Not provided' });
     expect(rows[8]).toEqual({ label: 'Tied company profile', value: 'Company profile' });
-    expect(rows[9].value).toBe('filing_receipt: f.pdf · SHA-256 ab');
+    expect(rows[9]?.value).toBe('filing_receipt: f.pdf · SHA-256 ab');
   });
 
   it('places labels and lines from y 678 down and continues on a new page before the margin', () => {

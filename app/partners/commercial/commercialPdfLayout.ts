@@ -90,15 +90,16 @@ export interface PlacedLine {
  * the bottom margin starts a continued page at the top.
  */
 export function paginateDetails(rows: readonly DetailRow[]): PlacedLine[][] {
-  const pages: PlacedLine[][] = [[]];
+  let page: PlacedLine[] = [];
+  const pages: PlacedLine[][] = [page];
   let y = DETAILS_TOP;
   for (const row of rows) {
     const lines = wrapLines(row.value);
-    if (y - (26 + 13 * lines.length) < DETAILS_BOTTOM && pages[pages.length - 1].length > 0) {
-      pages.push([]);
+    if (y - (26 + 13 * lines.length) < DETAILS_BOTTOM && page.length > 0) {
+      page = [];
+      pages.push(page);
       y = DETAILS_TOP;
     }
-    const page = pages[pages.length - 1];
     page.push({ text: pdfSafeText(row.label), y, label: true });
     y -= 14;
     for (const line of lines) {

@@ -7,6 +7,8 @@ import { restoreDraft, saveDraft, submitApplication, type StoredDraft, type Uplo
 import { encryptedPdfBytes, pdfBytes, pngBytes } from './testing/fixtureFiles';
 import { packageTexts } from './testing/pdfPageText';
 
+const pdfBlob = async (title: string, pages: number) => new Blob([(await pdfBytes(title, pages)) as Uint8Array<ArrayBuffer>]);
+
 function fileOf(name: string, bytes: Uint8Array): ChosenFile {
   return { name, type: '', size: bytes.length, arrayBuffer: async () => bytes.slice().buffer };
 }
@@ -139,7 +141,7 @@ describe('submission', () => {
 
   it('builds, uploads and sends one signed package', async () => {
     const form = await signedForm();
-    const { application, uploads, posted } = await submitWith(form, new Response(await pdfBytes('Agreement', 8)));
+    const { application, uploads, posted } = await submitWith(form, new Response(await pdfBlob('Agreement', 8)));
     expect(application.id).toBe('a1');
     expect(uploads).toHaveLength(1);
     const [upload] = uploads;
@@ -174,7 +176,7 @@ describe('submission', () => {
     ['the agreement is not a PDF', async () => new Response('<html>'), async () => {}, 'The agreement URL did not return a PDF.'],
     [
       'an attachment is encrypted',
-      async () => new Response(await pdfBytes('Agreement', 8)),
+      async () => new Response(await pdfBlob('Agreement', 8)),
       async (form) => {
         form.requiredDocuments.signed_w9 = fileOf('locked.pdf', await encryptedPdfBytes());
       },
@@ -182,7 +184,7 @@ describe('submission', () => {
     ],
     [
       'a document is missing',
-      async () => new Response(await pdfBytes('Agreement', 8)),
+      async () => new Response(await pdfBlob('Agreement', 8)),
       async (form) => {
         delete form.requiredDocuments.corporate_authority;
       },

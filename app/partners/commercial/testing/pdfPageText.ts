@@ -12,7 +12,7 @@ function streamText(document: PDFDocument, reference: unknown): string {
 function shownTexts(content: string): string[] {
   const texts: string[] = [];
   for (const match of content.matchAll(/<([0-9A-Fa-f]*)>\s*Tj/g)) {
-    const hex = match[1];
+    const hex = match[1] ?? '';
     let text = '';
     for (let i = 0; i + 1 < hex.length; i += 2) text += String.fromCharCode(parseInt(hex.slice(i, i + 2), 16));
     texts.push(text);
