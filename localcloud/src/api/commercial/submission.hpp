@@ -35,7 +35,7 @@ std::string sha256_hex(std::string_view bytes);
 std::string manifest_digest(const nlohmann::json& documents);
 
 // The draft to store: known members only, the signature, its date and the consent emptied,
-// every document inside the caller's draft folder. `profile_id` is the path's profile.
+// every document inside the caller's draft folder, in catalog order.
 tl::expected<nlohmann::json, ApiError> draft_from_body(const nlohmann::json& body,
                                                        const Applicant& applicant);
 
