@@ -80,6 +80,7 @@ describe('commercial partner program', () => {
     files.set('signer_photo_id', { name: 'id-card.jpg', mimeType: 'image/jpeg', buffer: await jpegBytes(page) });
     for (const [key, file] of files) await page.setInputFiles(`[data-testid=commercial-file-${key}]`, file);
     expect(await page.textContent('[data-testid=commercial-attached]')).toBe('7 / 7 attached');
+    const profileId = await page.inputValue('[data-testid=commercial-profile]');
 
     const form = page.locator('[data-testid=commercial-form]');
     await form.locator('input[name=legalCompanyName]').fill('Hudson Crown Livery Inc.');
@@ -98,6 +99,20 @@ describe('commercial partner program', () => {
     await dialog(page).locator('button', { hasText: 'Save draft' }).click();
     await expect.poll(() => page.textContent('[data-testid=commercial-success]'), { timeout: 30_000 }).toContain('Draft saved with 7 of 7 documents.');
     await page.screenshot({ path: join(screenshots, 'commercial-form.png'), fullPage: false });
+
+    // The stored draft: no signature, and Storage answers the desktop window's origin, so the
+    // restore can fetch each download URL without credentials.
+    const draftAnswer = await fetch(`${run.cloud.url}/tovra-local/us-central1/api/commercial-partners/drafts/${encodeURIComponent(profileId)}`, {
+      headers: { Authorization: `Bearer ${await idToken()}` },
+    });
+    const { draft } = (await draftAnswer.json()) as {
+      draft: { agreementSubmission: Record<string, unknown>; requiredDocuments: { downloadUrl: string; size: number }[] };
+    };
+    expect(draft.agreementSubmission).toMatchObject({ signatureName: '', signatureDate: '', electronicSignatureConsent: false });
+    expect(draft.requiredDocuments).toHaveLength(7);
+    const stored = await fetch(draft.requiredDocuments[0]!.downloadUrl, { headers: { Origin: 'app://localhost' } });
+    expect(stored.headers.get('access-control-allow-origin')).toBe('app://localhost');
+    expect((await stored.arrayBuffer()).byteLength).toBe(draft.requiredDocuments[0]!.size);
 
     // Reopen: everything but the signature comes back, fetched again from Storage.
     await page.reload();
