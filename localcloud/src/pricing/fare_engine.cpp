@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pricing/geofence.hpp"
+#include "pricing/system_taxes.hpp"
 #include "text.hpp"
 #include "time/zone_clock.hpp"
 
@@ -102,6 +103,7 @@ struct Trip {
     std::optional<Point> pickup;
     std::optional<Point> dropoff;
     std::vector<Point> route;  // the driving route's overview path
+    std::vector<Point> stop_points;
     std::vector<std::string> ticked_geofences;
     std::optional<double> distance_metres;
     std::optional<double> booked_minutes;
@@ -157,7 +159,10 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
 
     if (const json& waypoints = member(reservation, "waypoints"); waypoints.is_array()) {
         trip.stops = waypoints;
-        for (const auto& stop : waypoints) trip.waiting_minutes += amount_of(stop, "waitingTime");
+        for (const auto& stop : waypoints) {
+            trip.waiting_minutes += amount_of(stop, "waitingTime");
+            if (auto point = place_point(stop)) trip.stop_points.push_back(*point);
+        }
     }
 
     const json& embedded_profile = member(reservation, "companyProfile");
@@ -196,9 +201,12 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
     return trip;
 }
 
+// The company's geofence with that id; ids beginning "system:" name the system taxes' own.
 const json* geofence_by_id(const CompanyRecords& company, const std::string& id) {
-    if (id.empty() || !company.geofences.is_array()) return nullptr;
-    for (const auto& fence : company.geofences) {
+    if (id.empty()) return nullptr;
+    const json& fences = id.rfind("system:", 0) == 0 ? system_geofences() : company.geofences;
+    if (!fences.is_array()) return nullptr;
+    for (const auto& fence : fences) {
         if (text_member(fence, "id") == id) return &fence;
     }
     return nullptr;
@@ -212,7 +220,7 @@ bool inside(const CompanyRecords& company, const std::string& fence_id,
 
 // Whether a record restricted to a geofence applies to the trip. Trigger types: "pu" (pickup
 // inside), "do" (drop-off inside), "pu-do" (either end inside), "through" (the route passes
-// through it, or the operator ticked it for the trip).
+// through it, a stop lies inside, or the operator ticked it for the trip).
 bool geofence_applies(const json& record, const Trip& trip, const CompanyRecords& company) {
     if (!is_true(member(record, "geofenced"))) return true;
     const std::string fence_id = reference_id(member(record, "fence"));
@@ -227,9 +235,9 @@ bool geofence_applies(const json& record, const Trip& trip, const CompanyRecords
             return true;
         if (at_pickup || at_dropoff) return true;
         const json* fence = geofence_by_id(company, fence_id);
-        return fence && std::any_of(trip.route.begin(), trip.route.end(), [&](Point point) {
-                   return geofence_contains(*fence, point);
-               });
+        const auto within = [&](Point point) { return geofence_contains(*fence, point); };
+        return fence && (std::any_of(trip.stop_points.begin(), trip.stop_points.end(), within) ||
+                         std::any_of(trip.route.begin(), trip.route.end(), within));
     }
     return at_pickup || at_dropoff;  // "pu-do" and anything unknown
 }
@@ -592,14 +600,29 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
     }
     subtotals["afterDiscount"] = after_discount;
 
-    // Company taxes that apply to this trip.
+    // Company taxes that apply to this trip, then the system taxes of a TLC-eligible profile
+    // (unless the company keeps a record of the same id).
+    std::vector<const json*> candidate_taxes;
+    if (company.taxes.is_array()) {
+        for (const auto& tax : company.taxes) candidate_taxes.push_back(&tax);
+    }
+    if (eligible_for_system_taxes(company.company_profile)) {
+        for (const auto& tax : system_tax_records()) {
+            const std::string id = text_member(tax, "id");
+            const bool kept_by_company =
+                std::any_of(candidate_taxes.begin(), candidate_taxes.end(),
+                            [&](const json* own) { return text_member(*own, "id") == id; });
+            if (!kept_by_company) candidate_taxes.push_back(&tax);
+        }
+    }
     json taxes_all = json::array();
     json applied_taxes = json::array();
     json on_base = json::array();
     json on_total = json::array();
     std::vector<json> fixed;
     if (service_applies(trip, "taxes")) {
-        for (const auto& tax : company.taxes) {
+        for (const json* candidate : candidate_taxes) {
+            const json& tax = *candidate;
             if (!is_true(member(tax, "enabled"))) continue;
             taxes_all.push_back(tax_entry(tax, 0));
             if (!profile_admits(tax, trip) || !geofence_applies(tax, trip, company)) continue;
