@@ -71,6 +71,31 @@ bool list_admits(const json& references, const std::string& id) {
                        [&](const json& entry) { return reference_id(entry) == id; });
 }
 
+// The zone clock reads the zone database on every call; a quote prices the same trip for every
+// vehicle type, so each thread keeps its last answers.
+bool known_zone(const std::string& zone) {
+    thread_local std::string last_zone;
+    thread_local bool last_known = false;
+    if (zone.empty()) return false;
+    if (zone != last_zone) {
+        last_known = zone_clock::is_zone_name(zone);
+        last_zone = zone;
+    }
+    return last_known;
+}
+
+std::optional<zone_clock::LocalTime> local_time(std::int64_t instant, const std::string& zone) {
+    thread_local std::string last_zone;
+    thread_local std::int64_t last_instant = 0;
+    thread_local std::optional<zone_clock::LocalTime> last_local;
+    if (zone != last_zone || instant != last_instant || !last_local) {
+        last_local = zone_clock::unix_to_local(instant, zone);
+        last_zone = zone;
+        last_instant = instant;
+    }
+    return last_local;
+}
+
 // "HH:MM" as minutes of the day.
 std::optional<int> minutes_of_day(const std::string& text) {
     int hour = 0, minute = 0;
@@ -82,7 +107,7 @@ std::optional<int> minutes_of_day(const std::string& text) {
 
 // A calendar date as "YYYY-MM-DD" from a stored date member: the text's first ten characters,
 // or an instant in seconds (or milliseconds) read in the company's zone.
-std::optional<std::string> calendar_date(const json& value, std::string_view zone) {
+std::optional<std::string> calendar_date(const json& value, const std::string& zone) {
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         if (text.size() >= 10 && text[4] == '-' && text[7] == '-') return text.substr(0, 10);
@@ -91,7 +116,7 @@ std::optional<std::string> calendar_date(const json& value, std::string_view zon
     if (auto seconds = number_of(value)) {
         double instant = *seconds;
         if (instant > 1e11) instant /= 1000.0;  // milliseconds
-        if (auto local = zone_clock::unix_to_local(static_cast<std::int64_t>(instant), zone))
+        if (auto local = local_time(static_cast<std::int64_t>(instant), zone))
             return local->date;
     }
     if (value.is_object() && value.contains("seconds")) return calendar_date(value["seconds"], zone);
@@ -172,15 +197,15 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
     for (const std::string& zone :
          {text_member(embedded_profile, "timeZone"), text_member(company.company_profile, "timeZone"),
           text_member(reservation, "timeZone"), text_member(reservation, "timezone")}) {
-        if (zone_clock::is_zone_name(zone)) {
+        if (known_zone(zone)) {
             trip.zone = zone;
             break;
         }
     }
-    if (trip.zone.empty()) trip.zone = default_zone;
+    if (trip.zone.empty()) trip.zone = std::string(default_zone);
     if (auto day = number_of(member(reservation, "day"))) {
         trip.pickup_instant = static_cast<std::int64_t>(*day);
-        trip.pickup_local = zone_clock::unix_to_local(*trip.pickup_instant, trip.zone);
+        trip.pickup_local = local_time(*trip.pickup_instant, trip.zone);
     }
 
     if (const json& add_ons = member(reservation, "addOns"); add_ons.is_array())
@@ -202,20 +227,19 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
 }
 
 // The company's geofence with that id; ids beginning "system:" name the system taxes' own.
-const json* geofence_by_id(const CompanyRecords& company, const std::string& id) {
+const Fence* fence_by_id(const CompanyRecords& company, const std::string& id) {
     if (id.empty()) return nullptr;
-    const json& fences = id.rfind("system:", 0) == 0 ? system_geofences() : company.geofences;
-    if (!fences.is_array()) return nullptr;
-    for (const auto& fence : fences) {
-        if (text_member(fence, "id") == id) return &fence;
-    }
-    return nullptr;
+    static const FenceIndex system_index = index_geofences(system_geofences());
+    if (!company.fence_index) company.fence_index = std::make_shared<const FenceIndex>(index_geofences(company.geofences));
+    const FenceIndex& index = id.rfind("system:", 0) == 0 ? system_index : *company.fence_index;
+    const auto found = index.by_id.find(id);
+    return found == index.by_id.end() ? nullptr : &found->second;
 }
 
 bool inside(const CompanyRecords& company, const std::string& fence_id,
             const std::optional<Point>& point) {
-    const json* fence = geofence_by_id(company, fence_id);
-    return fence && point && geofence_contains(*fence, *point);
+    const Fence* fence = fence_by_id(company, fence_id);
+    return fence && point && fence->contains(*point);
 }
 
 // Whether a record restricted to a geofence applies to the trip. Trigger types: "pu" (pickup
@@ -234,8 +258,8 @@ bool geofence_applies(const json& record, const Trip& trip, const CompanyRecords
             trip.ticked_geofences.end())
             return true;
         if (at_pickup || at_dropoff) return true;
-        const json* fence = geofence_by_id(company, fence_id);
-        const auto within = [&](Point point) { return geofence_contains(*fence, point); };
+        const Fence* fence = fence_by_id(company, fence_id);
+        const auto within = [&](Point point) { return fence->contains(point); };
         return fence && (std::any_of(trip.stop_points.begin(), trip.stop_points.end(), within) ||
                          std::any_of(trip.route.begin(), trip.route.end(), within));
     }
