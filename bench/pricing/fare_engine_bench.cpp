@@ -22,8 +22,8 @@
 
 namespace {
 
-using nlohmann::json;
 using lc::pricing::CompanyRecords;
+using nlohmann::json;
 
 // A fixed pseudo-random sequence, so every run prices the same companies.
 struct Random {
@@ -47,7 +47,8 @@ json fence_ring(Random& random, double lat, double lng, double radius, int point
     for (int i = 0; i < points; ++i) {
         const double angle = 2 * M_PI * i / points;
         const double reach = radius * random.between(0.7, 1.0);
-        ring.push_back({{"lat", lat + reach * std::sin(angle)}, {"lng", lng + reach * std::cos(angle)}});
+        ring.push_back(
+            {{"lat", lat + reach * std::sin(angle)}, {"lng", lng + reach * std::cos(angle)}});
     }
     return ring;
 }
@@ -62,7 +63,8 @@ json vehicle_type(Random& random, int index, int geofences) {
                         {"price", 90 + i}});
     }
     json bands = json::array();
-    for (int i = 1; i <= 5; ++i) bands.push_back({{"rate", 4.0 - i * 0.5}, {"till", i * 10}, {"remaining", false}});
+    for (int i = 1; i <= 5; ++i)
+        bands.push_back({{"rate", 4.0 - i * 0.5}, {"till", i * 10}, {"remaining", false}});
     bands.push_back({{"rate", 1.0}, {"till", nullptr}, {"remaining", true}});
     return {{"id", fmt::format("vehicle-{}", index)},
             {"type", fmt::format("Vehicle {}", index)},
@@ -72,28 +74,35 @@ json vehicle_type(Random& random, int index, int geofences) {
               {"base", {{"price", 35 + index}, {"includedMiles", 5}}},
               {"distance", bands},
               {"hourlyEnabled", true},
-              {"hourly", json::array({{{"upto", 1}, {"minutes", 60}, {"price", 80}}, {{"upto", 3}, {"minutes", 180}, {"price", 210}}})},
+              {"hourly", json::array({{{"upto", 1}, {"minutes", 60}, {"price", 80}},
+                                      {{"upto", 3}, {"minutes", 180}, {"price", 210}}})},
               {"flat", flat},
-              {"addons", json::array({{{"id", "water"}, {"name", "Water"}, {"enabled", true}, {"price", 5}},
-                                      {{"id", "wifi"}, {"name", "Wi-Fi"}, {"enabled", true}, {"price", 8}}})},
+              {"addons",
+               json::array({{{"id", "water"}, {"name", "Water"}, {"enabled", true}, {"price", 5}},
+                            {{"id", "wifi"}, {"name", "Wi-Fi"}, {"enabled", true}, {"price", 8}}})},
               {"stop", 10},
               {"waitingTime", 30},
-              {"extras", {{"childSeat", {{"enabled", true}, {"price", 15}}}, {"meetAndGreet", {{"enabled", true}, {"price", 25}}}}}}}};
+              {"extras",
+               {{"childSeat", {{"enabled", true}, {"price", 15}}},
+                {"meetAndGreet", {{"enabled", true}, {"price", 25}}}}}}}};
 }
 
 CompanyRecords company_of(const Size& size, std::vector<json>& vehicle_types) {
     Random random;
     CompanyRecords company;
-    company.company_profile = {{"id", "main"},
-                               {"timeZone", "America/New_York"},
-                               {"saleTax", 8.875},
-                               {"creditCardFee", 3},
-                               {"tlcBaseClaim", {{"status", "approved"}, {"dispatchEligible", true}, {"dispatchEnabled", true}}}};
+    company.company_profile = {
+        {"id", "main"},
+        {"timeZone", "America/New_York"},
+        {"saleTax", 8.875},
+        {"creditCardFee", 3},
+        {"tlcBaseClaim",
+         {{"status", "approved"}, {"dispatchEligible", true}, {"dispatchEnabled", true}}}};
     for (int i = 0; i < size.geofences; ++i) {
         company.geofences.push_back({{"id", fmt::format("fence-{}", i)},
                                      {"name", fmt::format("Fence {}", i)},
                                      {"path", fence_ring(random, random.between(40.55, 40.90),
-                                                         random.between(-74.10, -73.70), random.between(0.005, 0.04), 40)}});
+                                                         random.between(-74.10, -73.70),
+                                                         random.between(0.005, 0.04), 40)}});
     }
     const char* triggers[] = {"pu", "do", "pu-do", "through"};
     for (int i = 0; i < size.overrides; ++i) {
@@ -115,15 +124,24 @@ CompanyRecords company_of(const Size& size, std::vector<json>& vehicle_types) {
             record["fence"] = fmt::format("fence-{}", random.below(size.geofences));
             record["geofenceType"] = triggers[i % 4];
         }
-        if (i % 5 == 0) record["vehicleTypes"] = json::array({fmt::format("vehicle-{}", random.below(std::max(1, size.vehicle_types)))});
+        if (i % 5 == 0)
+            record["vehicleTypes"] = json::array(
+                {fmt::format("vehicle-{}", random.below(std::max(1, size.vehicle_types)))});
         company.overrides.push_back(record);
     }
     for (int i = 0; i < 10; ++i) {
-        company.bonuses.push_back({{"id", fmt::format("bonus-{}", i)}, {"code", fmt::format("CODE{}", i)},
-                                   {"type", "percentage"}, {"value", 5}, {"enabled", true}});
-        json tax = {{"id", fmt::format("tax-{}", i)}, {"name", fmt::format("Tax {}", i)}, {"enabled", true},
-                    {"type", i % 2 ? "fixed" : "percentage"}, {"percentageType", i % 4 ? "base" : "total"},
-                    {"value", 1 + i * 0.25}, {"taxable", i % 3 != 0}};
+        company.bonuses.push_back({{"id", fmt::format("bonus-{}", i)},
+                                   {"code", fmt::format("CODE{}", i)},
+                                   {"type", "percentage"},
+                                   {"value", 5},
+                                   {"enabled", true}});
+        json tax = {{"id", fmt::format("tax-{}", i)},
+                    {"name", fmt::format("Tax {}", i)},
+                    {"enabled", true},
+                    {"type", i % 2 ? "fixed" : "percentage"},
+                    {"percentageType", i % 4 ? "base" : "total"},
+                    {"value", 1 + i * 0.25},
+                    {"taxable", i % 3 != 0}};
         if (i % 2 == 0 && size.geofences > 0) {
             tax["geofenced"] = true;
             tax["fence"] = fmt::format("fence-{}", random.below(size.geofences));
@@ -132,7 +150,8 @@ CompanyRecords company_of(const Size& size, std::vector<json>& vehicle_types) {
         company.taxes.push_back(tax);
     }
     vehicle_types.clear();
-    for (int i = 0; i < std::max(1, size.vehicle_types); ++i) vehicle_types.push_back(vehicle_type(random, i, size.geofences));
+    for (int i = 0; i < std::max(1, size.vehicle_types); ++i)
+        vehicle_types.push_back(vehicle_type(random, i, size.geofences));
     return company;
 }
 
@@ -144,19 +163,21 @@ json trip() {
         path.push_back({{"lat", 40.6782 + (40.6413 - 40.6782) * t + 0.01 * std::sin(t * 9)},
                         {"lng", -73.9442 + (-73.7781 + 73.9442) * t}});
     }
-    return {{"pu", {{"coordinates", {{"lat", 40.6782}, {"lng", -73.9442}}}}},
-            {"do", {{"coordinates", {{"lat", 40.6413}, {"lng", -73.7781}}}}},
-            {"waypoints", json::array({{{"coordinates", {{"lat", 40.66}, {"lng", -73.90}}}, {"waitingTime", 15}},
-                                       {{"coordinates", {{"lat", 40.65}, {"lng", -73.83}}}, {"waitingTime", 0}}})},
-            {"path", path},
-            {"distanceMeters", 24000},
-            {"day", 1782153000},  // 2026-06-22 14:30 New York, a Monday
-            {"companyProfileId", "main"},
-            {"serviceTypeId", "transfer"},
-            {"serviceType", {{"id", "transfer"}, {"type", "transfer"}}},
-            {"addOns", json::array({{{"id", "water"}, {"qty", 2}}, {{"id", "wifi"}, {"qty", 1}}})},
-            {"childSeat", true},
-            {"promoCodes", json::array({"CODE3"})}};
+    return {
+        {"pu", {{"coordinates", {{"lat", 40.6782}, {"lng", -73.9442}}}}},
+        {"do", {{"coordinates", {{"lat", 40.6413}, {"lng", -73.7781}}}}},
+        {"waypoints",
+         json::array({{{"coordinates", {{"lat", 40.66}, {"lng", -73.90}}}, {"waitingTime", 15}},
+                      {{"coordinates", {{"lat", 40.65}, {"lng", -73.83}}}, {"waitingTime", 0}}})},
+        {"path", path},
+        {"distanceMeters", 24000},
+        {"day", 1782153000},  // 2026-06-22 14:30 New York, a Monday
+        {"companyProfileId", "main"},
+        {"serviceTypeId", "transfer"},
+        {"serviceType", {{"id", "transfer"}, {"type", "transfer"}}},
+        {"addOns", json::array({{{"id", "water"}, {"qty", 2}}, {{"id", "wifi"}, {"qty", 1}}})},
+        {"childSeat", true},
+        {"promoCodes", json::array({"CODE3"})}};
 }
 
 using Clock = std::chrono::steady_clock;
@@ -175,7 +196,8 @@ double median_microseconds(Work work, std::chrono::milliseconds budget) {
     return samples[samples.size() / 2];
 }
 
-void measure(const char* label, const Size& size, const json& reservation, std::chrono::milliseconds budget) {
+void measure(const char* label, const Size& size, const json& reservation,
+             std::chrono::milliseconds budget) {
     std::vector<json> vehicle_types;
     const CompanyRecords company = company_of(size, vehicle_types);
     std::size_t priced = 0;
@@ -188,11 +210,12 @@ void measure(const char* label, const Size& size, const json& reservation, std::
     const double quote = median_microseconds(
         [&] {
             priced = 0;
-            for (const auto& vehicle : vehicle_types) priced += lc::pricing::price_trip(reservation, vehicle, company).has_value();
+            for (const auto& vehicle : vehicle_types)
+                priced += lc::pricing::price_trip(reservation, vehicle, company).has_value();
         },
         budget);
-    fmt::print("| {:<34} | {:>3} | {:>4} | {:>4} | {:>9.1f} | {:>9.2f} |\n", label, size.vehicle_types, size.geofences,
-               size.overrides, one_fare, quote / 1000.0);
+    fmt::print("| {:<34} | {:>3} | {:>4} | {:>4} | {:>9.1f} | {:>9.2f} |\n", label,
+               size.vehicle_types, size.geofences, size.overrides, one_fare, quote / 1000.0);
     if (priced != vehicle_types.size()) std::abort();
 }
 
@@ -201,12 +224,17 @@ void measure(const char* label, const Size& size, const json& reservation, std::
 int main(int argc, char** argv) {
     const std::chrono::milliseconds budget(argc > 1 ? std::atoi(argv[1]) : 400);
     const json reservation = trip();
-    fmt::print("| company                            | VT  | fences | overrides | one fare µs | quote ms |\n");
+    fmt::print(
+        "| company                            | VT  | fences | overrides | one fare µs | quote ms "
+        "|\n");
     fmt::print("| --- | --- | --- | --- | --- | --- |\n");
     measure("baseline: one vehicle, no records", {1, 0, 0}, reservation, budget);
     measure("target: 50 / 200 / 100", {50, 200, 100}, reservation, budget);
-    for (int geofences : {50, 100, 400, 800}) measure("geofences vary", {50, geofences, 100}, reservation, budget);
-    for (int overrides : {25, 50, 200, 400}) measure("overrides vary", {50, 200, overrides}, reservation, budget);
-    for (int vehicle_types : {10, 25, 100}) measure("vehicle types vary", {vehicle_types, 200, 100}, reservation, budget);
+    for (int geofences : {50, 100, 400, 800})
+        measure("geofences vary", {50, geofences, 100}, reservation, budget);
+    for (int overrides : {25, 50, 200, 400})
+        measure("overrides vary", {50, 200, overrides}, reservation, budget);
+    for (int vehicle_types : {10, 25, 100})
+        measure("vehicle types vary", {vehicle_types, 200, 100}, reservation, budget);
     return 0;
 }

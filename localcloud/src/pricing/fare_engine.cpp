@@ -116,8 +116,7 @@ std::optional<std::string> calendar_date(const json& value, const std::string& z
     if (auto seconds = number_of(value)) {
         double instant = *seconds;
         if (instant > 1e11) instant /= 1000.0;  // milliseconds
-        if (auto local = local_time(static_cast<std::int64_t>(instant), zone))
-            return local->date;
+        if (auto local = local_time(static_cast<std::int64_t>(instant), zone)) return local->date;
     }
     if (value.is_object() && value.contains("seconds")) return calendar_date(value["seconds"], zone);
     return std::nullopt;
@@ -230,7 +229,9 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
 const Fence* fence_by_id(const CompanyRecords& company, const std::string& id) {
     if (id.empty()) return nullptr;
     static const FenceIndex system_index = index_geofences(system_geofences());
-    if (!company.fence_index) company.fence_index = std::make_shared<const FenceIndex>(index_geofences(company.geofences));
+    if (!company.fence_index)
+        company.fence_index =
+            std::make_shared<const FenceIndex>(index_geofences(company.geofences));
     const FenceIndex& index = id.rfind("system:", 0) == 0 ? system_index : *company.fence_index;
     const auto found = index.by_id.find(id);
     return found == index.by_id.end() ? nullptr : &found->second;

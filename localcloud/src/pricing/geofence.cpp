@@ -90,7 +90,8 @@ Fence compile_geofence(const json& geofence) {
 }
 
 bool Fence::contains(Point point) const {
-    if (point.lat < min_lat || point.lat > max_lat || point.lng < min_lng || point.lng > max_lng) return false;
+    if (point.lat < min_lat || point.lat > max_lat || point.lng < min_lng || point.lng > max_lng)
+        return false;
     for (const auto& ring : rings) {
         if (ring_contains(ring, point)) return true;
     }
