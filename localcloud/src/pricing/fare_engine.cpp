@@ -592,7 +592,7 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
         json applied = record;
         applied["value"] = value;
         applied["unitValue"] = unit_value;
-        valid_overrides.push_back(applied);
+        valid_overrides.push_back(std::move(applied));
         after_overrides = to_cents(after_overrides + unit_value);
     }
     after_overrides = std::max(0.0, after_overrides);
@@ -767,19 +767,20 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
         on_total_entries.push_back(entry);
         applied_taxes.push_back(entry);
     }
-    subtotals["onTotalTaxList"] = on_total_entries;
+    subtotals["onTotalTaxList"] = std::move(on_total_entries);
     subtotals["lastTaxable"] = taxable;
     subtotals["lastNoTaxable"] = to_cents(not_taxable + fee_on_not_taxable + total_taxes);
 
     const double price = to_cents(before_total_taxes + total_taxes);
-    fare["enabledOverrides"] = enabled_overrides;
-    fare["validOverrides"] = valid_overrides;
-    fare["enabledPromoCodes"] = enabled_promos;
-    fare["validPromoCodes"] = valid_promos;
+    // Moved, not copied: the candidate lists are most of a fare's size.
+    fare["enabledOverrides"] = std::move(enabled_overrides);
+    fare["validOverrides"] = std::move(valid_overrides);
+    fare["enabledPromoCodes"] = std::move(enabled_promos);
+    fare["validPromoCodes"] = std::move(valid_promos);
     fare["enabledTaxes"] = taxes_all;
-    fare["taxesAll"] = taxes_all;
-    fare["taxes"] = applied_taxes;
-    fare["subtotals"] = subtotals;
+    fare["taxesAll"] = std::move(taxes_all);
+    fare["taxes"] = std::move(applied_taxes);
+    fare["subtotals"] = std::move(subtotals);
     fare["price"] = price;
     fare["roundedPrice"] = price;
     return fare;
