@@ -2,7 +2,7 @@
 // interactive (the loading placeholder gone and the pickup field ready for typing), with a warm
 // cache (the view's code and the Firestore cache filled by an earlier open: the first open is
 // reported apart), beside the floor of the same work made from this process in the same run: the
-// eight collections the form reads, fetched in parallel through Firestore's REST interface.
+// eight collections the form reads, queried in parallel through Firestore's REST interface (runQuery).
 import { execFileSync } from 'node:child_process';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
@@ -72,8 +72,16 @@ it('"New reservation" to an interactive first step', async () => {
     const base = `${cloud.url}/v1/projects/tovra-local/databases/(default)/documents`;
     const bareReads = async (): Promise<number> => {
       const started = performance.now();
-      const paths = [...tenantCollections.map((name) => `users/${uid}/${name}`), ...globalCollections];
-      const answers = await Promise.all(paths.map((path) => fetch(`${base}/${path}?pageSize=300`, { headers: { Authorization: `Bearer ${idToken}` } })));
+      const queries = [...tenantCollections.map((name) => [`${base}/users/${uid}:runQuery`, name]), ...globalCollections.map((name) => [`${base}:runQuery`, name])];
+      const answers = await Promise.all(
+        queries.map(([address, collectionId]) =>
+          fetch(address!, {
+            method: 'POST',
+            headers: { Authorization: `Bearer ${idToken}`, 'Content-Type': 'application/json' },
+            body: JSON.stringify({ structuredQuery: { from: [{ collectionId }] } }),
+          }),
+        ),
+      );
       await Promise.all(answers.map((answer) => answer.text()));
       return answers.every((answer) => answer.ok) ? performance.now() - started : Number.NaN;
     };
@@ -91,7 +99,7 @@ it('"New reservation" to an interactive first step', async () => {
         `load average ${loadAtStart.toFixed(2)} at start, ${(loadavg()[0] ?? NaN).toFixed(2)} at end`,
     );
     console.info(`[bench] first open (view code from the network, cold Firestore cache): ${first.toFixed(1)} ms`);
-    console.info(`[bench] bare REST reads of the form's eight collections in parallel: median ${median(bare).toFixed(1)} ms, p90 ${p90(bare).toFixed(1)} ms`);
+    console.info(`[bench] bare REST queries of the form's eight collections in parallel: median ${median(bare).toFixed(1)} ms, p90 ${p90(bare).toFixed(1)} ms`);
     expect(warm.every(Number.isFinite)).toBe(true);
   } finally {
     await browser.close();
