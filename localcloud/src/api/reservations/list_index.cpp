@@ -144,37 +144,67 @@ store::Result<IdPage> ListIndex::page(store::Database& database, std::string_vie
 
     const std::string_view key = sort_column(query.sort);
     const char* direction = query.descending ? "DESC" : "ASC";
-    // Records without the sort member come last in either direction, as list_page orders them.
-    // Within a date range every row has its pickup, so ordering by pickup needs no such term
-    // and the index hands the rows over in order: the page stops after its own rows.
-    const bool ordered_by_index = key == "day" && (query.from_day || query.to_day);
-    const std::string order =
-        ordered_by_index
-            ? fmt::format("day {0}, (readable_id IS NULL), readable_id {0}, id {0}", direction)
-            : fmt::format("({0} IS NULL), {0} {1}, (readable_id IS NULL), readable_id {1}, id {1}",
-                          key, direction);
     const std::int64_t first = (query.page - 1) * query.page_size;
-    auto rows =
-        database.prepare(fmt::format("SELECT id FROM reservation_list WHERE {} ORDER BY {} "
-                                     "LIMIT {} OFFSET {}",
-                                     where, order, query.page_size, first));
-    if (!rows) return tl::unexpected(rows.error());
-    bound(*rows);
     IdPage page;
-    while (true) {
-        auto row = rows->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) break;
-        page.ids.push_back(rows->column_text(0));
+    const auto read_ids = [&](const std::string& sql) -> store::Result<std::int64_t> {
+        auto rows = database.prepare(sql);
+        if (!rows) return tl::unexpected(rows.error());
+        bound(*rows);
+        std::int64_t read = 0;
+        while (true) {
+            auto row = rows->step();
+            if (!row) return tl::unexpected(row.error());
+            if (!*row) return read;
+            page.ids.push_back(rows->column_text(0));
+            ++read;
+        }
+    };
+    const auto count_of = [&](const std::string& condition) -> store::Result<std::int64_t> {
+        auto count = database.prepare(
+            fmt::format("SELECT COUNT(*) FROM reservation_list WHERE {}", condition));
+        if (!count) return tl::unexpected(count.error());
+        bound(*count);
+        auto counted = count->step();
+        if (!counted) return tl::unexpected(counted.error());
+        return *counted ? count->column_int64(0) : 0;
+    };
+    const std::string ties =
+        fmt::format("(readable_id IS NULL), readable_id {0}, id {0}", direction);
+    if (key == "day") {
+        // Records without a pickup come last in either direction, as list_page orders them: the
+        // (owner, day) index hands over the others in order, so a page stops after its own rows,
+        // and only a page that runs past them reads the rest.
+        auto timed = read_ids(fmt::format(
+            "SELECT id FROM reservation_list WHERE {} AND day IS NOT NULL ORDER BY day {}, {} "
+            "LIMIT {} OFFSET {}",
+            where, direction, ties, query.page_size, first));
+        if (!timed) return tl::unexpected(timed.error());
+        if (*timed < query.page_size && !query.from_day && !query.to_day) {
+            std::int64_t with_day = first + *timed;
+            if (*timed == 0) {
+                auto counted = count_of(where + " AND day IS NOT NULL");
+                if (!counted) return tl::unexpected(counted.error());
+                with_day = *counted;
+            }
+            auto rest = read_ids(fmt::format(
+                "SELECT id FROM reservation_list WHERE {} AND day IS NULL ORDER BY {} LIMIT {} "
+                "OFFSET {}",
+                where, ties, query.page_size - *timed,
+                std::max<std::int64_t>(0, first - with_day)));
+            if (!rest) return tl::unexpected(rest.error());
+        }
+    } else {
+        // Records without the sort member come last in either direction.
+        auto read = read_ids(
+            fmt::format("SELECT id FROM reservation_list WHERE {0} ORDER BY ({1} IS NULL), {1} {2}, "
+                        "{3} LIMIT {4} OFFSET {5}",
+                        where, key, direction, ties, query.page_size, first));
+        if (!read) return tl::unexpected(read.error());
     }
-    // The count apart from the page: over the range it reads the index alone.
-    auto count =
-        database.prepare(fmt::format("SELECT COUNT(*) FROM reservation_list WHERE {}", where));
-    if (!count) return tl::unexpected(count.error());
-    bound(*count);
-    auto counted = count->step();
-    if (!counted) return tl::unexpected(counted.error());
-    page.total = *counted ? count->column_int64(0) : 0;
+    // The count apart from the page: over a date range it reads the index alone.
+    auto total = count_of(where);
+    if (!total) return tl::unexpected(total.error());
+    page.total = *total;
     return page;
 }
 
