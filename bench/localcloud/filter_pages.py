@@ -6,7 +6,9 @@ Starts `serve` on DATA (with the list index as the server keeps it), signs in as
 then times pages of 50 as the workspace asks for them: upcoming by pickup (the list's default:
 today to a year ahead), all time by pickup, by reservation number descending, and with a search
 text that many records hold, one that none hold and one too short for the full-text index.
-Pages are spread over the whole result. The health endpoint's round trip is the baseline.
+Pages are spread over the whole result. The health endpoint's round trip is the baseline. Beside
+the wall time, the server's own CPU time per request (from /proc) is printed: on a busy machine
+it is the steadier figure.
 
 Usage: bench/localcloud/filter_pages.py --data DIR [--binary PATH] [--requests N] [--port P]
 (fill a directory with: tovra-localcloud seed demo --data DIR;
@@ -59,6 +61,12 @@ def timed(port, path, token):
     return elapsed, json.loads(body) if body.startswith(b"{") else None
 
 
+def cpu_ms(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
 def describe(times):
     ordered = sorted(times)
     p90 = ordered[min(len(ordered) - 1, int(len(ordered) * 0.9))]
@@ -106,6 +114,7 @@ def main():
         print(f"load average: {os.getloadavg()[0]:.2f}")
         for label, members in cases:
             query = {"user": uid, "resOwnerUid": uid, "pageSize": 50, **members}
+            cpu_before = cpu_ms(server.pid)
             first_ms, first = timed(args.port, "/tovra-local/us-central1/api/reservations/filter?"
                                     + urllib.parse.urlencode({**query, "page": 1}), token)
             total = first["totalResults"] if first else 0
@@ -115,7 +124,8 @@ def main():
                 page = 1 + (step * (last_page - 1)) // max(1, args.requests - 1)
                 times.append(timed(args.port, "/tovra-local/us-central1/api/reservations/filter?"
                                    + urllib.parse.urlencode({**query, "page": page}), token)[0])
-            print(f"{label} ({total} matches): {describe(times)}")
+            cpu = (cpu_ms(server.pid) - cpu_before) / len(times)
+            print(f"{label} ({total} matches): {describe(times)}; server CPU {cpu:.0f} ms a request")
         print(f"load average: {os.getloadavg()[0]:.2f}")
     finally:
         server.terminate()
