@@ -62,9 +62,9 @@ function ringFromPositions(positions: unknown): FenceRing | null {
   const ring: FencePoint[] = [];
   for (const position of positions) {
     if (!Array.isArray(position)) continue;
-    const lng = Number(position[0]);
-    const lat = Number(position[1]);
-    if (Number.isFinite(lat) && Number.isFinite(lng)) ring.push({ lat, lng });
+    const [lng, lat] = position as unknown[];
+    // GeoJSON positions are numbers; null or text is not a coordinate (Number(null) would be 0).
+    if (typeof lat === 'number' && typeof lng === 'number' && Number.isFinite(lat) && Number.isFinite(lng)) ring.push({ lat, lng });
   }
   return ring.length >= 3 ? ring : null;
 }
