@@ -16,12 +16,12 @@ export function searchRateRecords<T extends RateListRecord>(records: readonly T[
   return records.filter((record) => JSON.stringify(record).toLowerCase().includes(needle));
 }
 
-export function vehicleTypeName(record: Record<string, unknown>): string {
+export function vehicleTypeName(record: Record<string, unknown>, fallback = 'Untitled vehicle type'): string {
   for (const member of ['type', 'name']) {
     const value = record[member];
     if (typeof value === 'string' && value.trim()) return value;
   }
-  return 'Untitled vehicle type';
+  return fallback;
 }
 
 const capacity = (value: unknown): string => (typeof value === 'number' && value !== 0 ? String(value) : '—');
