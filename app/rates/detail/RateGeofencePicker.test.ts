@@ -7,13 +7,19 @@ const geofences = [
   { id: 'geo-man', code: 'MAN', name: 'Manhattan' },
 ];
 let wrapper: VueWrapper | undefined;
+// The value the owner holds: the picker's outputs are fed back as its owner's v-model would.
+let held: string | null = null;
 
 function mountPicker(modelValue: string | null) {
+  held = modelValue;
   wrapper = mount(RateGeofencePicker, {
     props: {
       modelValue,
       geofences,
-      'onUpdate:modelValue': (value: string | null) => wrapper?.setProps({ modelValue: value }),
+      'onUpdate:modelValue': (value: string | null) => {
+        held = value;
+        void wrapper?.setProps({ modelValue: value });
+      },
     },
     attachTo: document.body,
   });
@@ -54,7 +60,7 @@ describe('RateGeofencePicker', () => {
     await input.setValue('');
     document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
     await picker.vm.$nextTick();
-    expect(picker.props().modelValue).toBeNull();
+    expect(held).toBeNull();
     expect((input.element as HTMLInputElement).value).toBe('');
   });
 
@@ -62,7 +68,7 @@ describe('RateGeofencePicker', () => {
     const picker = mountPicker('geo-gone');
     expect((picker.find('input').element as HTMLInputElement).value).toBe('Unavailable (geo-gone)');
     await picker.find('button[aria-label="Clear geofence"]').trigger('click');
-    expect(picker.props().modelValue).toBeNull();
+    expect(held).toBeNull();
     expect(picker.find('button[aria-label="Clear geofence"]').exists()).toBe(false);
     await picker.find('input').setValue('lga');
     expect(picker.find('[role=listbox]').text()).toBe('No geofences found for lga');
