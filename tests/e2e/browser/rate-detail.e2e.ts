@@ -71,7 +71,7 @@ async function price(reservation: Record<string, unknown>): Promise<Record<strin
 describe('rate generator detail', () => {
   it('builds a complete rate model that the list scores 100 % and the company API prices with', async () => {
     await page.goto(`${run.cloud.url}/#/rates`);
-    await page.click(`.rate-row[data-vehicle-type="${vehicleTypeId}"]`);
+    await page.click(`.rate-row[data-vehicle-type="${vehicleTypeId}"] .rate-row__title`);
     await page.waitForSelector('.rate-detail__body');
     expect(new URL(page.url()).hash).toBe(`#/rates/${vehicleTypeId}`);
     expect(await page.textContent('[data-test=rate-summary]')).toContain('0%');
@@ -113,7 +113,7 @@ describe('rate generator detail', () => {
     await field('Code, flat rate 1').fill('E2E-CITY');
     await field('Name, flat rate 1').fill('Drawn fence to Manhattan');
     await field('Price, flat rate 1').fill('120');
-    await page.click('[data-flat-row="0"] .flat-rates__fence:first-of-type >> text=New geofence');
+    await page.locator('[data-flat-row="0"] .flat-rates__fence').first().locator('text=New geofence').click();
     await page.waitForSelector('.geofence-map[data-map-state=ready]');
     await page.click('text=Save geofence');
     await page.waitForSelector('text=Fence is required and must contain at least three points.');
@@ -181,6 +181,7 @@ describe('rate generator detail', () => {
     await page.waitForSelector('.rate-detail__body');
     await page.check('input[aria-label="Request quote mode"]');
     await page.waitForSelector('text=Paused by quote mode');
+    await openTab('Distance');
     expect(await field('Minium rate *').isDisabled()).toBe(true);
     await shot('quote-mode');
     await page.click('button:has-text("Update and exit")');
@@ -194,6 +195,7 @@ describe('rate generator detail', () => {
     await page.goto(`${run.cloud.url}/#/rates/${vehicleTypeId}`);
     await page.waitForSelector('.rate-detail__body');
     expect(await page.isChecked('input[aria-label="Request quote mode"]')).toBe(true);
+    await openTab('Distance');
     // The prices stay stored under quote mode.
     expect(await field('Minium rate *').inputValue()).toBe('50');
     const quoted = await price({ distanceMeters: 5000, pu: { coordinates: manhattan }, do: { coordinates: manhattan } });
