@@ -24,9 +24,9 @@ it('searches 500 vehicle types to a rendered page', async () => {
   const browser = await launchBrowser();
   try {
     const admin = await adminRest(cloud);
-    for (let start = 0; start < vehicleTypeCount; start += 100) {
+    for (let start = 0; start < vehicleTypeCount; start += 20) {
       await admin.commit(
-        Array.from({ length: 100 }, (_, offset) => {
+        Array.from({ length: 20 }, (_, offset) => {
           const index = start + offset;
           return {
             set: admin.tenant('vehicle-types', `bench-${String(index).padStart(3, '0')}`),
