@@ -50,7 +50,9 @@ export function gridFields(context: EditorContext): FieldDescriptor[] {
       return [...leading, ...trailing];
     }
     case 'communities': {
-      const tab = context.communityTab ?? 'general';
+      // Without the community tabs, the general and dispatcher fields stand together.
+      const tab = context.communityTab;
+      if (!tab) return visible;
       if (tab === 'users') return [];
       return visible.filter((descriptor) => (descriptor.key === 'dispatchers') === (tab === 'dispatchers'));
     }

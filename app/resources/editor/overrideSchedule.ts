@@ -112,3 +112,17 @@ export function overrideTimeZone(
 export function savedProfileZone(profiles: unknown): string | null {
   return zoneOf(firstProfile(profiles));
 }
+
+export const WEEKDAY_NAMES = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'] as const;
+
+/** The trigger text of the weekday multi-select. */
+export function weekdaySummary(value: unknown): string {
+  const days = weekdayList(value);
+  return days.length === 0 ? 'Every day' : days.map((day) => WEEKDAY_NAMES[day]).join(', ');
+}
+
+/** Choosing a day toggles it; the result stays ascending. */
+export function toggleWeekday(value: unknown, day: number): number[] {
+  const days = weekdayList(value);
+  return days.includes(day) ? days.filter((item) => item !== day) : weekdayList([...days, day]);
+}
