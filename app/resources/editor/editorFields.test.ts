@@ -33,7 +33,7 @@ describe('visible, grid and missing fields by kind', () => {
     ['an hourly service type', 'serviceTypes', { type: 'Hourly' }, ['name', 'type', 'jobType', 'vehicleType', 'hourlyMinHours', 'taxSettings.saleTax', 'taxSettings.creditCardFee', 'taxSettings.taxes'], ['name', 'jobType', 'vehicleType', 'hourlyMinHours']],
     ['a PayFlow merchant account', 'merchantAccounts', { name: 'PF', gateway: 'Paypal PayFlow Pro' }, ['name', 'gateway', 'credentials.partner', 'credentials.vendor', 'credentials.username', 'credentials.password', 'supportedCurrencies', 'default', 'active'], ['credentials.partner', 'credentials.vendor', 'credentials.username', 'credentials.password']],
     ['a new Stripe account', 'merchantAccounts', { name: 'S', public: 'pk_test' }, null, ['secret']],
-    ['a driver community', 'communities', { name: 'Drivers', role: 'driver' }, ['name', 'role', 'subrole', 'vehicleType'], ['vehicleType']],
+    ['a driver community', 'communities', { name: 'Drivers', role: 'driver' }, ['name', 'role', 'subrole', 'vehicleType', 'dispatchers'], ['vehicleType']],
     ['an override', 'overrides', { name: 'Rush', type: 'fixed', value: 5 }, [], ['companyProfiles']],
     ['a vehicle type with a base', 'vehicleTypes', { type: 'Van', passengers: 8, luggage: 4, base: 'van' }, null, ['pictures']],
     ['a new vehicle without pictures', 'fleet', { name: 'Car', base: 'x', passengers: 3, luggage: 2, 'mainInfo.plate': 'P', 'mainInfo.brand': 'B', 'mainInfo.carModel': 'M', 'mainInfo.year': 2020, 'mainInfo.color': 'Black' }, null, []],
