@@ -9,8 +9,11 @@ export const PLACE_FIELDS = ['address_components', 'formatted_address', 'geometr
 export const placeNotFound = (status: string) => `Place not found (${status}).`;
 
 interface AutocompleteWidget {
-  addListener(event: 'place_changed', handler: () => void): { remove(): void } | unknown;
   getPlace(): LegacyPlaceResult | undefined;
+}
+
+interface EventNamespace {
+  addListener(instance: unknown, event: string, handler: () => void): { remove?: () => void } | undefined;
 }
 
 type AutocompleteClass = new (input: HTMLInputElement, options: { fields: string[] }) => AutocompleteWidget;
@@ -73,14 +76,12 @@ export function attachAutocomplete(
   chosen: (place: FencePlace | null, raw: LegacyPlaceResult | undefined) => void,
 ): (() => void) | null {
   const Widget = (maps.places as { Autocomplete?: AutocompleteClass } | undefined)?.Autocomplete;
-  if (!Widget) return null;
+  const events = maps.event as EventNamespace | undefined;
+  if (!Widget || typeof events?.addListener !== 'function') return null;
   const widget = new Widget(input, { fields: PLACE_FIELDS });
-  const listener = widget.addListener('place_changed', () => {
+  const listener = events.addListener(widget, 'place_changed', () => {
     const raw = widget.getPlace();
     chosen(toFencePlace(raw), raw);
   });
-  return () => {
-    const removable = listener as { remove?: () => void } | null;
-    removable?.remove?.();
-  };
+  return () => listener?.remove?.();
 }
