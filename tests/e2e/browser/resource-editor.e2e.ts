@@ -111,7 +111,9 @@ describe('resource editor', () => {
 
     await eventually(() => page.locator(`${field('base')} select option`).count()).toBeGreaterThan(1);
     await page.selectOption(`${field('base')} select`, { label: 'SUV' });
-    await page.fill(`${field('pictures')} input`, 'https://images.example/coach-front.jpg, https://images.example/coach-side.jpg');
+    // Addresses on the local cloud: the list loads the first one as the row picture.
+    const pictures = [`${run!.cloud.url}/images/coach-front.jpg`, `${run!.cloud.url}/images/coach-side.jpg`];
+    await page.fill(`${field('pictures')} input`, pictures.join(', '));
     await page.fill(`${field('description')} textarea`, 'Twenty-four seats for group transfers.');
     await page.screenshot({ path: join(screenshots, 'resource-editor-vehicle-type.png'), fullPage: true });
     await page.click('button:has-text("Save")');
@@ -125,7 +127,7 @@ describe('resource editor', () => {
       passengers: 24,
       luggage: 20,
       visible: true,
-      pictures: ['https://images.example/coach-front.jpg', 'https://images.example/coach-side.jpg'],
+      pictures,
       rates: { hourlyEnabled: false, flat: [] },
     });
     expect(typeof coach['base']).toBe('string');
@@ -214,5 +216,36 @@ describe('resource editor', () => {
     // Reopened, the schedule reads back as it was entered.
     expect(await page.textContent('.weekday-select__summary')).toBe('Sunday, Saturday');
     expect(await page.textContent('[data-field=startDatetime]')).toContain('7:00');
+  });
+
+  it('keeps a merchant secret on the server and only names its ending', async () => {
+    const secret = 'sk_test_editor_secret_9876';
+    await openList('merchantAccounts');
+    await page.click('button:has-text("New merchant account")');
+    await waitForEditor('merchantAccounts');
+    await page.fill(`${field('name')} input`, 'Editor Stripe EUR');
+    await page.fill(`${field('public')} input`, 'pk_test_editor_public');
+    await page.click('button:has-text("Save")');
+    expect(await banner()).toBe('Complete: Secret key.');
+    await page.fill(`${field('secret')} input`, secret);
+    await choose('supportedCurrencies', 'EUR');
+    await page.click('button:has-text("Save")');
+    await page.waitForSelector('.resource-list[data-resource="merchantAccounts"] .resource-list__rows');
+
+    const account = await storedRecord('merchantAccounts', 'merchant-accounts', 'Editor Stripe EUR');
+    expect(account).toMatchObject({ gateway: 'Stripe', public: 'pk_test_editor_public', supportedCurrencies: ['USD', 'EUR'], secretLast4: '9876' });
+    expect(JSON.stringify(account)).not.toContain(secret);
+    expect(await page.textContent(`${field('secret')} .editor-field__title`)).toBe('Replace secret key');
+    expect(await page.textContent(field('secret'))).toContain('Saved key ending in 9876. Leave blank to keep it.');
+    expect(await page.inputValue(`${field('secret')} input`)).toBe('');
+    expect(await page.content()).not.toContain(secret);
+    await page.screenshot({ path: join(screenshots, 'resource-editor-merchant.png'), fullPage: true });
+
+    // A seeded geofence opens on its map.
+    await page.goto(`${run!.cloud.url}/#/resources/geofences/geo-man`);
+    await waitForEditor('geofences');
+    await page.waitForSelector(`${field('pathText')} canvas`);
+    expect(await page.inputValue(`${field('code')} input`)).toBe('MAN');
+    await page.screenshot({ path: join(screenshots, 'resource-editor-geofence.png'), fullPage: true });
   });
 });
