@@ -142,4 +142,31 @@ describe('ResourceEditorView', () => {
     await flushPromises();
     expect((field(view, 'name').find('input').element as HTMLInputElement).value).toBe('Airport fee');
   });
+
+  it('deletes after confirming, and keeps the dialog with the message when the deletion fails', async () => {
+    const deleted: unknown[] = [];
+    let refuse = true;
+    const { view, router } = await openEditor('/resources/taxes/t-1', {
+      loadResource: async () => ({ id: 't-1', name: 'Airport fee', type: 'fixed', value: 5 }),
+      deleteResource: async (_uid, _definition, record) => {
+        if (refuse) throw new Error('Missing or insufficient permissions.');
+        deleted.push(record);
+        return undefined;
+      },
+    });
+    await view.find('.resource-editor__delete').trigger('click');
+    const dialog = () => document.body.querySelector('.confirmation-dialog');
+    expect(dialog()?.textContent).toContain('Delete tax or fee?');
+    expect(dialog()?.textContent).toContain('This permanently removes “Airport fee”. This action cannot be undone.');
+    const confirm = () => (dialog()?.querySelector('.is-danger') as HTMLButtonElement).click();
+    confirm();
+    await flushPromises();
+    expect(dialog()?.textContent).toContain('Missing or insufficient permissions.');
+    expect(router.currentRoute.value.path).toBe('/resources/taxes/t-1');
+    refuse = false;
+    confirm();
+    await flushPromises();
+    expect(deleted).toEqual([expect.objectContaining({ id: 't-1' })]);
+    expect(router.currentRoute.value.path).toBe('/resources/taxes');
+  });
 });

@@ -153,7 +153,7 @@ describe('resource editor', () => {
     await page.selectOption(`${field('geofenceType')} select`, 'through');
     await page.waitForSelector(field('fence'));
     await choose('fence', 'JFK | JFK International Airport');
-    await page.waitForSelector('.geofence-preview');
+    await page.waitForSelector('.geofence-preview [data-map-state=ready]');
     expect(await page.textContent('.geofence-preview__title')).toBe('JFK | JFK International Airport');
     expect(await page.textContent('.geofence-preview__count')).toMatch(/^[1-9]\d* polygon points$/);
     await page.screenshot({ path: join(screenshots, 'resource-editor-tax.png'), fullPage: true });
@@ -244,8 +244,9 @@ describe('resource editor', () => {
     // A seeded geofence opens on its map.
     await page.goto(`${run!.cloud.url}/#/resources/geofences/geo-man`);
     await waitForEditor('geofences');
-    await page.waitForSelector(`${field('pathText')} canvas`);
+    await page.waitForSelector(`${field('pathText')} [data-map-state=ready] canvas`);
     expect(await page.inputValue(`${field('code')} input`)).toBe('MAN');
+    expect(await page.textContent(`${field('pathText')} [data-testid=geofence-count]`)).toMatch(/^[1-9]\d* points · 1 ring$/);
     await page.screenshot({ path: join(screenshots, 'resource-editor-geofence.png'), fullPage: true });
   });
 });
