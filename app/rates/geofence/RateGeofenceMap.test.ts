@@ -30,6 +30,7 @@ class FakeMap {
   getLayer(id: string) {
     return this.layers[id];
   }
+  setFilter() {}
   fitBounds(bounds: unknown, options: unknown) {
     this.fitted.push([bounds, options]);
   }

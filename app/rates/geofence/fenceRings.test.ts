@@ -10,6 +10,7 @@ import {
   sanitizeRings,
   storedGeometry,
   undoPoint,
+  vertexFeatures,
   type FenceRing,
 } from './fenceRings';
 
@@ -62,6 +63,14 @@ describe('edits', () => {
     expect(features.map((feature) => [feature.properties.index, feature.geometry.type])).toEqual([
       [1, 'Polygon'],
       [2, 'LineString'],
+    ]);
+  });
+
+  it('gives every point a dot, single points too', () => {
+    expect(vertexFeatures([[A], [B, C]]).features.map((feature) => [feature.properties, feature.geometry.coordinates])).toEqual([
+      [{ ring: 0, point: 0 }, [-74, 40.7]],
+      [{ ring: 1, point: 0 }, [-73.9, 40.8]],
+      [{ ring: 1, point: 1 }, [-73.8, 40.75]],
     ]);
   });
 

@@ -150,6 +150,22 @@ export function fenceFeatures(rings: readonly FenceRing[]): FenceFeatureCollecti
   return { type: 'FeatureCollection', features };
 }
 
+export interface VertexFeatureCollection {
+  type: 'FeatureCollection';
+  features: Array<{ type: 'Feature'; properties: { ring: number; point: number }; geometry: { type: 'Point'; coordinates: Position } }>;
+}
+
+/** Every point as a Point feature, for drawing the vertex dots under their (unpainted) markers. */
+export function vertexFeatures(rings: readonly FenceRing[]): VertexFeatureCollection {
+  const features: VertexFeatureCollection['features'] = [];
+  rings.forEach((ring, ringIndex) =>
+    ring.forEach((point, pointIndex) =>
+      features.push({ type: 'Feature', properties: { ring: ringIndex, point: pointIndex }, geometry: { type: 'Point', coordinates: position(point) } }),
+    ),
+  );
+  return { type: 'FeatureCollection', features };
+}
+
 export interface PointBounds {
   south: number;
   west: number;
