@@ -97,7 +97,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         props: true,
         meta: { title: 'Management', section: 'Company' },
       },
-      notBuiltYet('Editor', 'resources/:resourceKey/:id', 'Company'),
+      {
+        path: 'resources/:resourceKey/:id',
+        component: () => import('../../resources/editor/ResourceEditorView.vue'),
+        meta: { title: 'Editor', section: 'Company' },
+      },
       {
         path: 'people',
         component: placeholderView,
