@@ -25,6 +25,10 @@ interface ImportMetaEnv {
   readonly VITE_NYC_OPEN_DATA_BASE_URL?: string;
   /** The card-entry script's host in the cloud profile (the local profile uses the local cloud's stand-in). */
   readonly VITE_STRIPE_JS_BASE_URL?: string;
+  /** The administrative boundary service in the cloud profile (the local profile uses the local cloud's stand-in). */
+  readonly VITE_GEOAPIFY_BASE_URL?: string;
+  /** The boundary service's key: 32 hexadecimal characters. */
+  readonly VITE_GEOAPIFY_API_KEY?: string;
 }
 
 interface ImportMeta {

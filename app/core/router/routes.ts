@@ -92,7 +92,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../rates/RateGeneratorListView.vue'),
         meta: { title: 'Rate generator', section: 'Rate management' },
       },
-      notBuiltYet('Rate detail', 'rates/:id', 'Rate management'),
+      {
+        path: 'rates/:id',
+        component: () => import('../../rates/detail/RateGeneratorDetailView.vue'),
+        meta: { title: 'Rate detail', section: 'Rate management' },
+      },
       { path: 'increases-decreases', redirect: '/resources/overrides' },
       { path: 'geofences', redirect: '/resources/geofences' },
       {
@@ -101,7 +105,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         props: true,
         meta: { title: 'Management', section: 'Company' },
       },
-      notBuiltYet('Editor', 'resources/:resourceKey/:id', 'Company'),
+      {
+        path: 'resources/:resourceKey/:id',
+        component: () => import('../../resources/editor/ResourceEditorView.vue'),
+        meta: { title: 'Editor', section: 'Company' },
+      },
       {
         path: 'people',
         component: placeholderView,

@@ -25,21 +25,6 @@ std::vector<Point> ring_of(const json& points) {
     return ring;
 }
 
-// Even-odd rule over one ring; the ring need not repeat its first point.
-bool ring_contains(const std::vector<Point>& ring, Point point) {
-    if (ring.size() < 3) return false;
-    bool inside = false;
-    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-        const Point& a = ring[i];
-        const Point& b = ring[j];
-        if ((a.lat > point.lat) != (b.lat > point.lat) &&
-            point.lng < (b.lng - a.lng) * (point.lat - a.lat) / (b.lat - a.lat) + a.lng) {
-            inside = !inside;
-        }
-    }
-    return inside;
-}
-
 // Every ring a geofence record holds, wherever it keeps them.
 std::vector<std::vector<Point>> rings_of(const json& geofence) {
     std::vector<std::vector<Point>> rings;
@@ -59,6 +44,20 @@ std::vector<std::vector<Point>> rings_of(const json& geofence) {
 }
 
 }  // namespace
+
+bool ring_contains(const std::vector<Point>& ring, Point point) {
+    if (ring.size() < 3) return false;
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const Point& a = ring[i];
+        const Point& b = ring[j];
+        if ((a.lat > point.lat) != (b.lat > point.lat) &&
+            point.lng < (b.lng - a.lng) * (point.lat - a.lat) / (b.lat - a.lat) + a.lng) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
 
 std::optional<Point> point_of(const json& value) {
     if (!value.is_object()) return std::nullopt;

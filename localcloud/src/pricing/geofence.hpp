@@ -19,6 +19,10 @@ struct Point {
 // {lat, lng} (or {latitude, longitude}) with finite numbers; nullopt otherwise.
 std::optional<Point> point_of(const nlohmann::json& value);
 
+// Even-odd rule over one ring; the ring need not repeat its first point. Fewer than three
+// points contain nothing.
+bool ring_contains(const std::vector<Point>& ring, Point point);
+
 bool geofence_contains(const nlohmann::json& geofence, Point point);
 
 // A geofence read once for many point tests: its rings and their bounding box.
