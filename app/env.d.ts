@@ -24,6 +24,10 @@ interface ImportMetaEnv {
   readonly VITE_NYC_OPEN_DATA_BASE_URL?: string;
   /** The card-entry script's host in the cloud profile (the local profile uses the local cloud's stand-in). */
   readonly VITE_STRIPE_JS_BASE_URL?: string;
+  /** The TLC information pages the submission dialog links to. */
+  readonly VITE_TLC_TRIP_RECORD_INSTRUCTIONS_URL?: string;
+  readonly VITE_TLC_DISPATCH_APP_DISCLOSURE_URL?: string;
+  readonly VITE_TLC_INFORMATION_SECURITY_URL?: string;
 }
 
 interface ImportMeta {
