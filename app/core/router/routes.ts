@@ -56,7 +56,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         meta: { title: 'Reservation', section: 'Operations' },
       },
       notBuiltYet('Commercial Partner Program', 'partners/commercial-program', 'Partners'),
-      notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
+      {
+        path: 'partners/audit-center',
+        component: () => import('../../partners/auditCenter/PartnerAuditCenterView.vue'),
+        meta: { title: 'Audit center', section: 'Partners' },
+      },
       {
         path: 'partners/:role/:uid/:email',
         name: 'partner-profile',
