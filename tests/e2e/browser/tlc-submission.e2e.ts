@@ -53,6 +53,7 @@ beforeAll(async () => {
   await page.goto(`${run.cloud.url}/#/reports`);
   await page.waitForSelector('text=Reports studio');
   await waitForRun();
+  await page.click('[data-testid=preset-panel] summary');
   await page.selectOption('select[aria-label="Load preset"]', 'builtin:tlc-report');
   await waitForRun();
 }, 600_000);
