@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     };
     for (long n = 0; n < wanted; ++n) {
         const Template& source = templates[static_cast<std::size_t>(n) % templates.size()];
+        // A commit holds at most 500 writes: a trip and its children go in one.
+        if (writes.size() + 1 + source.children.size() > 500 && !flush()) return 1;
         firestore::Fields fields = source.fields;
         fields["readableId"] = firestore::integer_value(500000 + n);
         fields["day"] = firestore::integer_value(first_day + (n % 28) * 86400 + 15 * 3600 + n % 3600);
@@ -85,7 +87,6 @@ int main(int argc, char** argv) {
         writes.push_back(firestore::set_write(path, std::move(fields)));
         for (const auto& [child, child_fields] : source.children)
             writes.push_back(firestore::set_write(path + "/" + child, child_fields));
-        if (writes.size() >= 500 && !flush()) return 1;
     }
     if (!flush()) return 1;
     const double seconds =

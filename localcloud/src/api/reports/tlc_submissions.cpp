@@ -355,10 +355,12 @@ Reply record_handoff(Context& context) {
     auto reference = bounded_text(body, "confirmationReference", confirmation_reference_limit);
     if (!reference) return tl::unexpected(reference.error());
     json missing = json::array();
-    for (const char* member : {"uploadedByAuthorizedSubmitter", "affirmationCompletedInTlcUp"}) {
+    for (const auto& [member, item] :
+         {std::pair{"uploadedByAuthorizedSubmitter", "upload by an authorized submitter"},
+          std::pair{"affirmationCompletedInTlcUp", "affirmation completed in TLC UP"}}) {
         auto value = optional_bool(body, member);
         if (!value) return tl::unexpected(value.error());
-        if (!value->value_or(false)) missing.push_back(member);
+        if (!value->value_or(false)) missing.push_back(item);
     }
     if (!missing.empty())
         return tl::unexpected(unprocessable("Both confirmations are needed to record the handoff.",

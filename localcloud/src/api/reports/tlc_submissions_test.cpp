@@ -289,7 +289,7 @@ TEST_F(TlcSubmissionsTest, RefusesWhatTheTlcWouldNotAccept) {
          handoff({{"uploadedByAuthorizedSubmitter", false}}),
          "TLC1",
          422,
-         {"uploadedByAuthorizedSubmitter"}},
+         {"upload by an authorized submitter"}},
         {"validation without a range", "GET", "reports/tlc-trip-records/validate?from=1", nullptr,
          "TLC1", 400, nullptr},
     };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <optional>
 
 #include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
@@ -24,6 +25,14 @@ tl::expected<std::int64_t, ApiError> seconds_query(const Context& context, std::
         return tl::unexpected(bad_request(fmt::format("\"{}\" must be Unix seconds", key)));
     }
     return value;
+}
+
+std::optional<double> stored_day(const firestore::Document& document) {
+    auto day = document.fields.find("day");
+    if (day == document.fields.end() || !day->is_object() ||
+        (!day->contains("integerValue") && !day->contains("doubleValue")))
+        return std::nullopt;
+    return firestore::number_of(*day);
 }
 
 }  // namespace
@@ -53,11 +62,10 @@ std::vector<json> tlc_trips(const firestore::Engine& engine, std::string_view ui
                             std::int64_t from, std::int64_t to, const StatusNames& names) {
     std::vector<json> trips;
     for (const firestore::Document* document : reservations::reservation_documents(engine, uid)) {
+        // The day is read off the stored fields, so trips outside the range cost no conversion.
+        const auto day = stored_day(*document);
+        if (!day || *day < static_cast<double>(from) || *day > static_cast<double>(to)) continue;
         json record = reservations::plain_record(*document);
-        const json& day = record.contains("day") ? record["day"] : json();
-        if (!day.is_number() || day.get<double>() < static_cast<double>(from) ||
-            day.get<double>() > static_cast<double>(to))
-            continue;
         if (auto status = record.find("reservationStatus");
             status != record.end() && status->is_string()) {
             auto name = names.find(status->get<std::string>());
