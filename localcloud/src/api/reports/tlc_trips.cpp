@@ -7,6 +7,7 @@
 
 #include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "firestore/query.hpp"
 #include "text.hpp"
 #include "time/zone_clock.hpp"
 
@@ -27,12 +28,24 @@ tl::expected<std::int64_t, ApiError> seconds_query(const Context& context, std::
     return value;
 }
 
-std::optional<double> stored_day(const firestore::Document& document) {
-    auto day = document.fields.find("day");
-    if (day == document.fields.end() || !day->is_object() ||
-        (!day->contains("integerValue") && !day->contains("doubleValue")))
-        return std::nullopt;
-    return firestore::number_of(*day);
+// The company's reservations whose `day` lies in [from, to], in day order: a range query the
+// store answers from its index, so reservations outside the range are never read.
+std::vector<const firestore::Document*> reservations_in(const firestore::Engine& engine,
+                                                        std::string_view uid, std::int64_t from,
+                                                        std::int64_t to) {
+    if (uid.empty() || uid.find('/') != std::string_view::npos) return {};
+    firestore::Query query;
+    query.parent = fmt::format("users/{}", uid);
+    query.collection_id = "reservations";
+    const firestore::FieldPath day{{"day"}};
+    firestore::Filter range{firestore::FilterOp::And, {}, {}, {}};
+    range.children.push_back(
+        {firestore::FilterOp::GreaterThanOrEqual, day, firestore::integer_value(from), {}});
+    range.children.push_back(
+        {firestore::FilterOp::LessThanOrEqual, day, firestore::integer_value(to), {}});
+    query.where = std::move(range);
+    query.order_by = {{day, false}, {firestore::FieldPath{{"__name__"}}, false}};
+    return engine.run(query);
 }
 
 }  // namespace
@@ -61,10 +74,7 @@ StatusNames status_names(const firestore::Engine& engine) {
 std::vector<json> tlc_trips(const firestore::Engine& engine, std::string_view uid,
                             std::int64_t from, std::int64_t to, const StatusNames& names) {
     std::vector<json> trips;
-    for (const firestore::Document* document : reservations::reservation_documents(engine, uid)) {
-        // The day is read off the stored fields, so trips outside the range cost no conversion.
-        const auto day = stored_day(*document);
-        if (!day || *day < static_cast<double>(from) || *day > static_cast<double>(to)) continue;
+    for (const firestore::Document* document : reservations_in(engine, uid, from, to)) {
         json record = reservations::plain_record(*document);
         if (auto status = record.find("reservationStatus");
             status != record.end() && status->is_string()) {

@@ -25,7 +25,7 @@ tl::expected<SecondsRange, ApiError> seconds_range(const Context& context);
 StatusNames status_names(const firestore::Engine& engine);
 
 // The plain reservation records of `uid` whose `day` lies in [from, to] (Unix seconds), each with
-// `reportTlcRow`, in the order the store keeps them.
+// `reportTlcRow`, in pickup-day order.
 std::vector<nlohmann::json> tlc_trips(const firestore::Engine& engine, std::string_view uid,
                                       std::int64_t from, std::int64_t to, const StatusNames& names);
 
