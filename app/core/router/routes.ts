@@ -55,7 +55,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../reservations/detail/ReservationDetailView.vue'),
         meta: { title: 'Reservation', section: 'Operations' },
       },
-      notBuiltYet('Commercial Partner Program', 'partners/commercial-program', 'Partners'),
+      {
+        path: 'partners/commercial-program',
+        component: () => import('../../partners/commercial/CommercialPartnerView.vue'),
+        meta: { title: 'Commercial Partner Program', section: 'Partners' },
+      },
       {
         path: 'partners/audit-center',
         component: () => import('../../partners/auditCenter/PartnerAuditCenterView.vue'),
@@ -84,7 +88,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../rates/RateGeneratorListView.vue'),
         meta: { title: 'Rate generator', section: 'Rate management' },
       },
-      notBuiltYet('Rate detail', 'rates/:id', 'Rate management'),
+      {
+        path: 'rates/:id',
+        component: () => import('../../rates/detail/RateGeneratorDetailView.vue'),
+        meta: { title: 'Rate detail', section: 'Rate management' },
+      },
       { path: 'increases-decreases', redirect: '/resources/overrides' },
       { path: 'geofences', redirect: '/resources/geofences' },
       {
@@ -93,7 +101,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         props: true,
         meta: { title: 'Management', section: 'Company' },
       },
-      notBuiltYet('Editor', 'resources/:resourceKey/:id', 'Company'),
+      {
+        path: 'resources/:resourceKey/:id',
+        component: () => import('../../resources/editor/ResourceEditorView.vue'),
+        meta: { title: 'Editor', section: 'Company' },
+      },
       {
         path: 'people',
         component: placeholderView,
