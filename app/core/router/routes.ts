@@ -68,7 +68,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../partners/commercial/CommercialPartnerView.vue'),
         meta: { title: 'Commercial Partner Program', section: 'Partners' },
       },
-      notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
+      {
+        path: 'partners/audit-center',
+        component: () => import('../../partners/auditCenter/PartnerAuditCenterView.vue'),
+        meta: { title: 'Audit center', section: 'Partners' },
+      },
       {
         path: 'partners/:role/:uid/:email',
         name: 'partner-profile',
