@@ -288,16 +288,23 @@ Trip tlc_trip(Dice& dice, const Company& company, const json& statuses, std::int
 tl::expected<void, std::string> write_trips(store::Database& database, firestore::Engine& engine,
                                             const Company& company, const json& statuses,
                                             std::int64_t now, int count, int spacing_days,
-                                            const json& extra) {
+                                            const json& extra, int first_days_back = 1,
+                                            bool assigned = true) {
     Dice dice{static_cast<std::uint64_t>(now / day_seconds) * 31 +
               std::hash<std::string>{}(company.uid)};
     std::vector<firestore::Write> writes;
     for (int index = 0; index < count; ++index) {
-        const std::int64_t day = (now / day_seconds - 1 - index * spacing_days) * day_seconds;
+        const std::int64_t day =
+            (now / day_seconds - first_days_back - index * spacing_days) * day_seconds;
         const std::int64_t pickup =
             day + 14 * 3600 + dice.between(0, 28) * 1800;  // 09:00-23:00 New York
         Trip trip = tlc_trip(dice, company, statuses, pickup, index);
         trip.record.update(extra);
+        if (!assigned) {
+            // Never assigned: no driver licence and no plate, which the TLC file refuses.
+            trip.record.erase("tlcAssignmentSnapshot");
+            trip.offers.clear();
+        }
         auto number = TRY(r::next_reservation_number(database, company.uid));
         trip.record["readableId"] = number;
         trip.record["userReservationTenantUid"] = company.uid;
@@ -327,9 +334,9 @@ tl::expected<std::string, std::string> company_account(firestore::Engine& engine
         email, generate_password(), display_name, true,
         {{"role", "company-admin"}, {"activeRole", "company-admin"}, {"code", code}});
     if (!account) return tl::unexpected(account.error());
-    TRY(write_documents(
-            engine, {{"users/" + account->uid,
-                      account_document(*account, "company-admin", code, std::nullopt)}}));
+    TRY(write_documents(engine,
+                        {{"users/" + account->uid,
+                          account_document(*account, "company-admin", code, std::nullopt)}}));
     return account->uid;
 }
 
@@ -353,9 +360,15 @@ tl::expected<void, std::string> seed_report_trips(store::Database& database,
         !written)
         return written;
 
+    // Two trips of five months ago whose driver was never recorded: a period the TLC file blocks.
+    if (auto written = write_trips(database, engine, {company_uid, "B03404", "Tovra Manhattan"},
+                                   statuses, now_seconds, 2, 1, json::object(), 150, false);
+        !written)
+        return written;
+
     // The operator's account (its password is set with `accounts set-password`).
-    auto operator_uid = TRY(company_account(engine, accounts, api::reports::operator_review_address(),
-                                        "Stelvo Operations"));
+    auto operator_uid = TRY(company_account(
+        engine, accounts, api::reports::operator_review_address(), "Stelvo Operations"));
     if (auto written = write_trips(database, engine, {operator_uid, "B00001", "Stelvo Black Car"},
                                    statuses, now_seconds, 12, 7, json::object());
         !written)
@@ -393,8 +406,8 @@ tl::expected<void, std::string> seed_report_trips(store::Database& database,
                           application}});
             !written)
             return written;
-        const json extra = booker ? json{{"autoBookingRequest", {{"requestedByBookerUid", uid}}}}
-                                  : json::object();
+        const json extra =
+            booker ? json{{"autoBookingRequest", {{"requestedByBookerUid", uid}}}} : json::object();
         if (auto written = write_trips(database, engine, {uid, "B00001", partner.name}, statuses,
                                        now_seconds, 8, 9, extra);
             !written)

@@ -55,7 +55,13 @@ tl::expected<json, ApiError> answer_offer(const json& body, Services& services) 
     if (!answer) return tl::unexpected(answer.error());
     if (*answer != "accept" && *answer != "decline")
         return tl::unexpected(bad_request("\"answer\" must be \"accept\" or \"decline\""));
-    auto index = desk.find_offer({{"id", *offer_id}, {"uid", *offer_id}});
+    // The driver application names its offer by the offer's id; tests may name the driver the
+    // way the dispatch dialog keys its candidates (uid, user uid, e-mail or code).
+    auto index = desk.find_offer({{"id", *offer_id},
+                                  {"uid", *offer_id},
+                                  {"userUid", *offer_id},
+                                  {"code", *offer_id},
+                                  {"email", *offer_id}});
     if (!index) return tl::unexpected(not_found("The reservation has no such offer"));
     const json offer = desk.offers()[*index];
     const std::string state = desk.statuses().label(offer.value("status", json()));
@@ -87,17 +93,17 @@ tl::expected<json, ApiError> confirm_assignment(const json& body, Services& serv
         const json vehicle = offer.value("requestedVehicle", json());
         const json verification = offer.value("tlcPreAssignmentVerification", json::object());
         desk.set("tlcAssignmentSnapshot",
-                  {{"assignmentMode", "offer"},
-                   {"driverUid", offer.value("uid", json())},
-                   {"driverTlcLicenseNumber", standins::tlc::normalized_licence(licence_of(offer))},
-                   {"officialDriverName", verification.value("officialDriverName", json())},
-                   {"vehicleId", vehicle.is_object() ? vehicle.value("id", json()) : json()},
-                   {"vehiclePlate", vehicle.is_object()
-                                        ? json(standins::tlc::normalized_plate(plate_of(vehicle)))
-                                        : json()},
-                   {"baseNumber", desk.reservation()["dispatchingBaseSnapshot"].value(
-                                      "baseLicenseNumber", json())},
-                   {"checkedAt", now}});
+                 {{"assignmentMode", "offer"},
+                  {"driverUid", offer.value("uid", json())},
+                  {"driverTlcLicenseNumber", standins::tlc::normalized_licence(licence_of(offer))},
+                  {"officialDriverName", verification.value("officialDriverName", json())},
+                  {"vehicleId", vehicle.is_object() ? vehicle.value("id", json()) : json()},
+                  {"vehiclePlate", vehicle.is_object()
+                                       ? json(standins::tlc::normalized_plate(plate_of(vehicle)))
+                                       : json()},
+                  {"baseNumber", desk.reservation()["dispatchingBaseSnapshot"].value(
+                                     "baseLicenseNumber", json())},
+                  {"checkedAt", now}});
     }
     TRY(desk.commit(now));
     return desk.answer();

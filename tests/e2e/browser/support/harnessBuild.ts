@@ -7,8 +7,10 @@ import { repoRoot } from './sdkHarnessBuild';
 
 export interface HarnessPage {
   /** The harness folder under tests/e2e/browser/, and its output under build/. */
-  name: 'fields-harness' | 'route-harness';
+  name: 'fields-harness' | 'route-harness' | 'geofence-harness';
   mapsKey: string;
+  /** Further build-time settings (`import.meta.env` members). */
+  env?: Record<string, string>;
   /** Keep every asset a file of its own (the map library's worker needs its script file). */
   assetsAsFiles?: boolean;
 }
@@ -37,6 +39,7 @@ export function ensureHarnessPage(page: HarnessPage): Promise<string> {
         define: {
           'import.meta.env.VITE_PROFILE': JSON.stringify('local'),
           'import.meta.env.VITE_MAPS_BROWSER_KEY': JSON.stringify(page.mapsKey),
+          ...Object.fromEntries(Object.entries(page.env ?? {}).map(([key, value]) => [`import.meta.env.${key}`, JSON.stringify(value)])),
         },
         build: {
           outDir,
