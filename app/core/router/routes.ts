@@ -55,7 +55,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../reservations/detail/ReservationDetailView.vue'),
         meta: { title: 'Reservation', section: 'Operations' },
       },
-      notBuiltYet('Commercial Partner Program', 'partners/commercial-program', 'Partners'),
+      {
+        path: 'partners/commercial-program',
+        component: () => import('../../partners/commercial/CommercialPartnerView.vue'),
+        meta: { title: 'Commercial Partner Program', section: 'Partners' },
+      },
       notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
       {
         path: 'partners/:role/:uid/:email',
