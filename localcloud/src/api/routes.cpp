@@ -13,6 +13,7 @@
 #include "api/lookups/endpoints.hpp"
 #include "api/partners/endpoints.hpp"
 #include "api/payments/endpoints.hpp"
+#include "api/profiles/endpoints.hpp"
 #include "api/reports/endpoints.hpp"
 #include "api/reservations/change_notices.hpp"
 #include "api/reservations/endpoints.hpp"
@@ -28,7 +29,7 @@ std::vector<Endpoint> all_endpoints() {
     for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
                         dispatch::endpoints, reports::endpoints, payments::endpoints,
                         flights::endpoints, lookups::endpoints, partners::endpoints,
-                        drivers::endpoints, commercial::endpoints}) {
+                        drivers::endpoints, commercial::endpoints, profiles::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
