@@ -47,6 +47,17 @@ Reply remove(Context& context) {
     return ok(*answer);
 }
 
+Reply check_terms_url(Context& context) {
+    auto url = required_string(context.body, "url");
+    if (!url) return tl::unexpected(url.error());
+    auto status = terms_url_status(trimmed(*url));
+    if (!status) {
+        return tl::unexpected(bad_request(
+            fmt::format("\"url\" must be an absolute http or https address: {}.", status.error())));
+    }
+    return ok({{"status", *status}});
+}
+
 // The company's vehicles as partners see them; nullopt when the company keeps no fleet.
 std::optional<json> shared_fleet(const firestore::Engine& engine, std::string_view uid) {
     json fleet = json::array();
@@ -68,9 +79,9 @@ std::optional<json> shared_fleet(const firestore::Engine& engine, std::string_vi
     return std::nullopt;
 }
 
-// Rewrites, in every linked partner's relationship document about the company, the copies of
-// its company profiles and fleet. Partners that are no longer linked on their side are skipped.
-Reply flush(Context& context) {
+}  // namespace
+
+Reply flush_partner_copies(Context& context) {
     auto engine = resources::engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
     auto accounts =
@@ -110,23 +121,9 @@ Reply flush(Context& context) {
     return ok(json::object());
 }
 
-Reply check_terms_url(Context& context) {
-    auto url = required_string(context.body, "url");
-    if (!url) return tl::unexpected(url.error());
-    auto status = terms_url_status(trimmed(*url));
-    if (!status) {
-        return tl::unexpected(bad_request(
-            fmt::format("\"url\" must be an absolute http or https address: {}.", status.error())));
-    }
-    return ok({{"status", *status}});
-}
-
-}  // namespace
-
 std::vector<Endpoint> endpoints() {
     return {{"POST", "company-profiles/delete-preflight", preflight},
             {"POST", "company-profiles/delete", remove},
-            {"PATCH", "users/{uid}/flush-update", flush, Tenant::with_path("uid")},
             {"POST", "widget/terms-url/check", check_terms_url}};
 }
 

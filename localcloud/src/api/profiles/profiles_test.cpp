@@ -2,6 +2,7 @@
 
 #include "api/profiles/endpoints.hpp"
 #include "api/profiles/terms_url.hpp"
+#include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "api/testing/api_harness.hpp"
 
@@ -14,9 +15,16 @@ using test_support::Answer;
 const std::string company = "COMPANY1";
 const std::string profiles_path = "users/" + company + "/company-profiles/";
 
+// These endpoints and the company resources' table, which carries the flush.
+std::vector<Endpoint> profile_and_resource_endpoints() {
+    auto all = endpoints();
+    for (auto& endpoint : resources::endpoints()) all.push_back(std::move(endpoint));
+    return all;
+}
+
 class ProfilesTest : public test_support::ApiHarness {
   protected:
-    ProfilesTest() : ApiHarness(endpoints()) {}
+    ProfilesTest() : ApiHarness(profile_and_resource_endpoints()) {}
 
     void SetUp() override {
         const json ring = {{{"lat", 40.7}, {"lng", -74.0}},
