@@ -84,7 +84,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../rates/RateGeneratorListView.vue'),
         meta: { title: 'Rate generator', section: 'Rate management' },
       },
-      notBuiltYet('Rate detail', 'rates/:id', 'Rate management'),
+      {
+        path: 'rates/:id',
+        component: () => import('../../rates/detail/RateGeneratorDetailView.vue'),
+        meta: { title: 'Rate detail', section: 'Rate management' },
+      },
       { path: 'increases-decreases', redirect: '/resources/overrides' },
       { path: 'geofences', redirect: '/resources/geofences' },
       {
