@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <set>
+#include <vector>
 
+#include "api/batched_commit.hpp"
 #include "api/reports/endpoints.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "text.hpp"
@@ -131,15 +133,20 @@ tl::expected<json, ApiError> delete_profile(firestore::Engine& engine, std::stri
     }
 
     const std::string path = profile_path(uid, profile_id);
-    std::vector<firestore::Write> writes;
-    for (const auto& area : engine.list(path + "/areas"))
-        writes.push_back(firestore::delete_write(area.path));
-    writes.push_back(firestore::delete_write(path));
-    writes.back().precondition.exists = true;
-    if (auto done = resources::commit(engine, std::move(writes), "delete the company profile");
-        !done) {
-        return tl::unexpected(done.error());
+    // Areas first and the profile last: after a failure part-way the profile still stands and
+    // the deletion can be repeated.
+    BatchedCommitter committer(engine);
+    for (const auto& area : engine.list(path + "/areas")) {
+        if (auto queued = committer.add(firestore::delete_write(area.path)); !queued)
+            return tl::unexpected(
+                server_failure("Unable to delete the company profile", queued.error()));
     }
+    auto profile_delete = firestore::delete_write(path);
+    profile_delete.precondition.exists = true;
+    std::vector<firestore::Write> last;
+    last.push_back(std::move(profile_delete));
+    if (auto done = committer.flush(std::move(last)); !done)
+        return tl::unexpected(server_failure("Unable to delete the company profile", done.error()));
     // Domain access lives with the hosted widget, which the local cloud does not keep.
     return json{
         {"websiteDomainSync", {{"firebaseAuthError", nullptr}, {"databaseError", nullptr}}}};

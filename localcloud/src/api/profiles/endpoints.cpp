@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "api/batched_commit.hpp"
 #include "api/partners/network.hpp"
 #include "api/profiles/deletion.hpp"
 #include "api/profiles/terms_url.hpp"
@@ -99,7 +100,8 @@ Reply flush_partner_copies(Context& context) {
         mask.push_back(firestore::FieldPath{{"fleet"}});
     }
 
-    std::vector<firestore::Write> writes;
+    // Each copy stands alone, so batches need not be atomic together.
+    BatchedCommitter committer(**engine);
     for (const auto& link :
          (*engine)->list(resources::tenant_collection(uid, partners::linked_collection))) {
         std::string partner = text_member(resources::plain_of_fields(link.fields), "uid");
@@ -107,17 +109,14 @@ Reply flush_partner_copies(Context& context) {
         const std::string copy_path =
             partners::relationship_path(partner, partners::linked_collection, uid);
         if (!resources::is_document_id(partner) || (*engine)->find(copy_path) == nullptr) continue;
-        writes.push_back(
-            firestore::update_write(copy_path, firestore::plain_to_fields(copies), mask));
-        writes.back().precondition.exists = true;
+        auto write = firestore::update_write(copy_path, firestore::plain_to_fields(copies), mask);
+        write.precondition.exists = true;
+        if (auto queued = committer.add(std::move(write)); !queued)
+            return tl::unexpected(
+                server_failure("Unable to refresh the partner copies", queued.error()));
     }
-    if (!writes.empty()) {
-        if (auto done =
-                resources::commit(**engine, std::move(writes), "refresh the partner copies");
-            !done) {
-            return tl::unexpected(done.error());
-        }
-    }
+    if (auto done = committer.flush(); !done)
+        return tl::unexpected(server_failure("Unable to refresh the partner copies", done.error()));
     return ok(json::object());
 }
 
