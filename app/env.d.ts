@@ -18,6 +18,7 @@ interface ImportMetaEnv {
   readonly VITE_MAPS_BASE_URL?: string;
   readonly VITE_MAPS_BROWSER_KEY?: string;
   readonly VITE_OPERATOR_REVIEW_EMAIL?: string;
+  readonly VITE_OPERATOR_BASE_LICENSE?: string;
   /** The vector base map's style address in the cloud profile (the local profile uses the local cloud's). */
   readonly VITE_MAP_STYLE_URL?: string;
   /** NYC Open Data in the cloud profile (the local profile uses the local cloud's stand-in). */
@@ -28,6 +29,10 @@ interface ImportMetaEnv {
   readonly VITE_GEOAPIFY_BASE_URL?: string;
   /** The boundary service's key: 32 hexadecimal characters. */
   readonly VITE_GEOAPIFY_API_KEY?: string;
+  /** The TLC information pages the submission dialog links to. */
+  readonly VITE_TLC_TRIP_RECORD_INSTRUCTIONS_URL?: string;
+  readonly VITE_TLC_DISPATCH_APP_DISCLOSURE_URL?: string;
+  readonly VITE_TLC_INFORMATION_SECURITY_URL?: string;
 }
 
 interface ImportMeta {

@@ -48,15 +48,31 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../reservations/list/ReservationsView.vue'),
         meta: { title: 'Reservations', section: 'Operations' },
       },
-      notBuiltYet('New reservation', 'reservations/new', 'Operations'),
-      notBuiltYet('Edit reservation', 'reservations/:id/edit', 'Operations'),
+      {
+        path: 'reservations/new',
+        component: () => import('../../reservations/form/ReservationFormView.vue'),
+        meta: { title: 'New reservation', section: 'Operations' },
+      },
+      {
+        path: 'reservations/:id/edit',
+        component: () => import('../../reservations/form/ReservationFormView.vue'),
+        meta: { title: 'Edit reservation', section: 'Operations' },
+      },
       {
         path: 'reservations/:id',
         component: () => import('../../reservations/detail/ReservationDetailView.vue'),
         meta: { title: 'Reservation', section: 'Operations' },
       },
-      notBuiltYet('Commercial Partner Program', 'partners/commercial-program', 'Partners'),
-      notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
+      {
+        path: 'partners/commercial-program',
+        component: () => import('../../partners/commercial/CommercialPartnerView.vue'),
+        meta: { title: 'Commercial Partner Program', section: 'Partners' },
+      },
+      {
+        path: 'partners/audit-center',
+        component: () => import('../../partners/auditCenter/PartnerAuditCenterView.vue'),
+        meta: { title: 'Audit center', section: 'Partners' },
+      },
       {
         path: 'partners/:role/:uid/:email',
         name: 'partner-profile',
@@ -80,7 +96,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../rates/RateGeneratorListView.vue'),
         meta: { title: 'Rate generator', section: 'Rate management' },
       },
-      notBuiltYet('Rate detail', 'rates/:id', 'Rate management'),
+      {
+        path: 'rates/:id',
+        component: () => import('../../rates/detail/RateGeneratorDetailView.vue'),
+        meta: { title: 'Rate detail', section: 'Rate management' },
+      },
       { path: 'increases-decreases', redirect: '/resources/overrides' },
       { path: 'geofences', redirect: '/resources/geofences' },
       {

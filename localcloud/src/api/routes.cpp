@@ -4,6 +4,7 @@
 
 #include "api/activity/notifications.hpp"
 #include "api/activity/record_notices.hpp"
+#include "api/commercial/endpoints.hpp"
 #include "api/core/whoami.hpp"
 #include "api/dispatch/endpoints.hpp"
 #include "api/drivers/endpoints.hpp"
@@ -13,6 +14,7 @@
 #include "api/partners/endpoints.hpp"
 #include "api/payments/endpoints.hpp"
 #include "api/reports/endpoints.hpp"
+#include "api/reports/tlc_submissions.hpp"
 #include "api/reservations/change_notices.hpp"
 #include "api/reservations/endpoints.hpp"
 #include "api/reservations/list_index.hpp"
@@ -25,9 +27,10 @@ namespace lc::api {
 std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
     for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
-                        dispatch::endpoints, reports::endpoints, payments::endpoints,
+                        dispatch::endpoints, reports::endpoints, reports::tlc_submission_endpoints,
+                        payments::endpoints,
                         flights::endpoints, lookups::endpoints, partners::endpoints,
-                        drivers::endpoints}) {
+                        drivers::endpoints, commercial::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
@@ -54,6 +57,7 @@ void register_routes(Services& services) {
         partners::register_test_hooks(services);
         drivers::register_test_hooks(services);
         activity::register_test_hooks(services);
+        commercial::register_test_hooks(services);
     }
 }
 
