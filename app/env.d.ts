@@ -18,6 +18,7 @@ interface ImportMetaEnv {
   readonly VITE_MAPS_BASE_URL?: string;
   readonly VITE_MAPS_BROWSER_KEY?: string;
   readonly VITE_OPERATOR_REVIEW_EMAIL?: string;
+  readonly VITE_OPERATOR_BASE_LICENSE?: string;
   /** The vector base map's style address in the cloud profile (the local profile uses the local cloud's). */
   readonly VITE_MAP_STYLE_URL?: string;
   /** NYC Open Data in the cloud profile (the local profile uses the local cloud's stand-in). */

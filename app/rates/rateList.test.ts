@@ -54,6 +54,10 @@ describe('rate list rows', () => {
     expect(searchRateRecords(records, '  SEDAN ').map((record) => record.id)).toEqual(['a']);
     expect(searchRateRecords(records, '"km"').map((record) => record.id)).toEqual(['b']);
     expect(searchRateRecords(records, '')).toHaveLength(2);
+    // A record replaced by a live change or a toggle is searched by its new content.
+    const quoted = [withQuoteMode(records[0]!, true), records[1]!];
+    expect(searchRateRecords(records, '"requestquoteenabled":true')).toEqual([]);
+    expect(searchRateRecords(quoted, '"requestquoteenabled":true').map((record) => record.id)).toEqual(['a']);
   });
 });
 

@@ -9,19 +9,32 @@ export interface RateListRecord extends Record<string, unknown> {
 
 export const rateListSuccessMs = 3500;
 
+// Each record's searchable text, made once per record object: a live delivery replaces only the
+// records that changed, so a keystroke no longer serialises every full rate model again.
+const searchTexts = new WeakMap<object, string>();
+
+function searchTextOf(record: object): string {
+  let text = searchTexts.get(record);
+  if (text === undefined) {
+    text = JSON.stringify(record).toLowerCase();
+    searchTexts.set(record, text);
+  }
+  return text;
+}
+
 /** Records whose whole content, as lower-cased JSON, holds the trimmed, lower-cased query. */
 export function searchRateRecords<T extends RateListRecord>(records: readonly T[], queryText: string): T[] {
   const needle = queryText.trim().toLowerCase();
   if (!needle) return [...records];
-  return records.filter((record) => JSON.stringify(record).toLowerCase().includes(needle));
+  return records.filter((record) => searchTextOf(record).includes(needle));
 }
 
-export function vehicleTypeName(record: Record<string, unknown>): string {
+export function vehicleTypeName(record: Record<string, unknown>, fallback = 'Untitled vehicle type'): string {
   for (const member of ['type', 'name']) {
     const value = record[member];
     if (typeof value === 'string' && value.trim()) return value;
   }
-  return 'Untitled vehicle type';
+  return fallback;
 }
 
 const capacity = (value: unknown): string => (typeof value === 'number' && value !== 0 ? String(value) : '—');

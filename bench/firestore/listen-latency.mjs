@@ -1,10 +1,13 @@
 // Commit-to-snapshot latency on loopback: 50 Listen channels (the wire protocol the browser SDK
 // speaks) each watching an ordered query, then 200 commits over REST; for each commit, the time
-// until the last channel has received the changed document and its snapshot marker.
-//   node bench/firestore/listen-latency.mjs http://127.0.0.1:PORT EMAIL PASSWORD
+// until the last channel has received the changed document and its snapshot marker. With
+// --while-filtering, another client pages the reservations list in a loop meanwhile, as a
+// dispatcher does (the server has one thread: what one request costs, every listener waits).
+//   node bench/firestore/listen-latency.mjs http://127.0.0.1:PORT EMAIL PASSWORD [--while-filtering]
 import http from 'node:http';
 
-const [base, email, password] = process.argv.slice(2);
+const [base, email, password, mode] = process.argv.slice(2);
+const whileFiltering = mode === '--while-filtering';
 if (!base || !email || !password) {
   console.error('usage: node listen-latency.mjs BASE_URL EMAIL PASSWORD');
   process.exit(2);
@@ -73,6 +76,19 @@ async function openChannel(index) {
 const channels = await Promise.all(Array.from({ length: 50 }, (_, i) => openChannel(i)));
 await new Promise((resolve) => setTimeout(resolve, 500));
 
+let filtering = whileFiltering;
+let filterPages = 0;
+const filterLoop = (async () => {
+  for (let page = 1; filtering; page = (page % 400) + 1) {
+    const query = new URLSearchParams({ user: uid, resOwnerUid: uid, page: String(page), pageSize: '50', sort: 'day', sortOrder: 'asc' });
+    const answer = await request('GET', `/tovra-local/us-central1/api/reservations/filter?${query}`, undefined, {
+      Authorization: `Bearer ${idToken}`,
+    });
+    if (answer.status !== 200) throw new Error(`filter failed: ${answer.status} ${answer.text.slice(0, 200)}`);
+    filterPages++;
+  }
+})();
+
 const samples = [];
 for (let commit = 0; commit < 200; commit++) {
   const marker = `bench-${commit}-${Date.now()}`;
@@ -107,7 +123,10 @@ for (let commit = 0; commit < 200; commit++) {
   await done;
   samples.push(Number(process.hrtime.bigint() - start) / 1e6);
 }
+filtering = false;
+await filterLoop;
 samples.sort((a, b) => a - b);
 const at = (fraction) => samples[Math.min(samples.length - 1, Math.floor(fraction * samples.length))];
-console.log(`commit-to-snapshot with 50 listen channels: p50 ${at(0.5).toFixed(2)} ms, p99 ${at(0.99).toFixed(2)} ms`);
+const during = whileFiltering ? `, while another client paged the list (${filterPages} pages)` : '';
+console.log(`commit-to-snapshot with 50 listen channels${during}: p50 ${at(0.5).toFixed(2)} ms, p99 ${at(0.99).toFixed(2)} ms`);
 process.exit(0);

@@ -45,12 +45,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
-    // The demo company: the account whose reservations the seed wrote.
+    // The demo company: of the accounts the seed gave reservations (partner companies hold a
+    // few), the one holding the most.
     std::string owner;
     {  // finalised at once: an open read would keep the WAL from being reset
         auto accounts = database->prepare(
-            "SELECT DISTINCT collection FROM firestore_documents WHERE collection LIKE "
-            "'users/%/reservations'");
+            "SELECT collection FROM firestore_documents WHERE collection LIKE "
+            "'users/%/reservations' GROUP BY collection ORDER BY COUNT(*) DESC LIMIT 1");
         if (accounts && accounts->step().value_or(false)) owner = accounts->column_text(0);
     }
     if (owner.empty()) {

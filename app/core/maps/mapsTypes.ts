@@ -107,6 +107,9 @@ export interface DirectionsServiceInstance {
 }
 
 export interface GeocoderResult {
+  place_id?: string;
+  formatted_address?: string;
+  address_components?: AddressComponent[];
   geometry?: { location?: LatLngLike | null } | null;
 }
 

@@ -55,7 +55,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../reservations/detail/ReservationDetailView.vue'),
         meta: { title: 'Reservation', section: 'Operations' },
       },
-      notBuiltYet('Commercial Partner Program', 'partners/commercial-program', 'Partners'),
+      {
+        path: 'partners/commercial-program',
+        component: () => import('../../partners/commercial/CommercialPartnerView.vue'),
+        meta: { title: 'Commercial Partner Program', section: 'Partners' },
+      },
       notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
       {
         path: 'partners/:role/:uid/:email',
@@ -80,7 +84,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../rates/RateGeneratorListView.vue'),
         meta: { title: 'Rate generator', section: 'Rate management' },
       },
-      notBuiltYet('Rate detail', 'rates/:id', 'Rate management'),
+      {
+        path: 'rates/:id',
+        component: () => import('../../rates/detail/RateGeneratorDetailView.vue'),
+        meta: { title: 'Rate detail', section: 'Rate management' },
+      },
       { path: 'increases-decreases', redirect: '/resources/overrides' },
       { path: 'geofences', redirect: '/resources/geofences' },
       {

@@ -115,7 +115,7 @@ async function mountMap(props: Record<string, unknown> = {}) {
 }
 
 const fence = () => map.sources['rate-fence']!;
-const outputs = (wrapper: VueWrapper) => (wrapper.emitted('update:modelValue') ?? []).map(([rings]) => rings);
+const outputs = (wrapper: VueWrapper) => (wrapper.emitted('update:modelValue') ?? []).map(([rings]) => rings as unknown[][]);
 const click = (point: { lat: number; lng: number }) => map.handlers.click?.({ lngLat: point });
 
 function geocoderAnswering(result: Record<string, unknown>) {

@@ -35,7 +35,7 @@ const square = (x: number, y: number, size = 1) => [
   [x, y + size],
   [x, y],
 ];
-const feature = (level: string | null, geometry: unknown) => ({
+const feature = (level: string | null, geometry: { type: string; coordinates: unknown }) => ({
   properties: { categories: level ? ['administrative', `administrative.${level}_level`] : [] },
   geometry,
 });

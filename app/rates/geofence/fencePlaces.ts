@@ -1,7 +1,7 @@
 // The geofence map's two place fields: Places autocompletion on the inputs when the Maps
 // library is there, and geocoding of typed text. Both give a FencePlace.
-import { MAPS_LOAD_FAILED } from '../../core/maps/googleMapsLoader';
-import type { AddressComponent, GoogleMapsNamespace, LatLngLike, LegacyPlaceResult } from '../../core/maps/mapsTypes';
+import { geocoder } from '../../core/maps/mapsServices';
+import type { AddressComponent, GeocoderResult, GoogleMapsNamespace, LatLngLike, LegacyPlaceResult } from '../../core/maps/mapsTypes';
 import { readCoordinate } from '../../core/fields/placeSuggestions';
 import type { FencePlace } from './boundaryFence';
 
@@ -18,10 +18,6 @@ interface EventNamespace {
 
 type AutocompleteClass = new (input: HTMLInputElement, options: { fields: string[] }) => AutocompleteWidget;
 
-interface GeocodedResult extends LegacyPlaceResult {
-  geometry?: { location?: LatLngLike };
-}
-
 function pointOf(location: LatLngLike | undefined | null) {
   if (!location) return null;
   const lat = readCoordinate(location.lat);
@@ -37,30 +33,29 @@ function components(list: AddressComponent[] | undefined): FencePlace['address_c
 }
 
 /** A place with a point, or null (a name typed without choosing a suggestion has none). */
-export function toFencePlace(place: LegacyPlaceResult | null | undefined): FencePlace | null {
+export function toFencePlace(place: LegacyPlaceResult | GeocoderResult | null | undefined): FencePlace | null {
   const point = pointOf(place?.geometry?.location);
   if (!place || !point) return null;
   return {
     place_id: place.place_id,
-    name: place.name,
+    name: 'name' in place ? place.name : undefined,
     formatted_address: place.formatted_address,
     address_components: components(place.address_components),
-    types: place.types,
+    types: 'types' in place ? place.types : undefined,
     point,
   };
 }
 
 /** The first geocoding result for the text; a status other than "OK" or no result fails. */
-export function geocodePlace(maps: GoogleMapsNamespace, text: string): Promise<FencePlace> {
-  if (!maps.Geocoder) return Promise.reject(new Error(MAPS_LOAD_FAILED));
-  const geocoder = new maps.Geocoder();
+export async function geocodePlace(maps: GoogleMapsNamespace, text: string): Promise<FencePlace> {
+  const service = await geocoder(maps);
   return new Promise((resolve, reject) => {
-    const done = (results: GeocodedResult[] | null, status: string) => {
+    const done = (results: GeocoderResult[] | null, status: string) => {
       const place = status === 'OK' ? toFencePlace(results?.[0]) : null;
       if (place) resolve(place);
       else reject(new Error(placeNotFound(status === 'OK' ? 'ZERO_RESULTS' : status)));
     };
-    const pending = geocoder.geocode({ address: text }, done as (results: unknown, status: string) => void);
+    const pending = service.geocode({ address: text }, done);
     // The promise form rejects as well; the callback has already answered.
     if (pending && typeof (pending as Promise<unknown>).catch === 'function') (pending as Promise<unknown>).catch(() => undefined);
   });

@@ -4,6 +4,7 @@
 
 #include "api/activity/notifications.hpp"
 #include "api/activity/record_notices.hpp"
+#include "api/commercial/endpoints.hpp"
 #include "api/core/whoami.hpp"
 #include "api/dispatch/endpoints.hpp"
 #include "api/drivers/endpoints.hpp"
@@ -27,7 +28,7 @@ std::vector<Endpoint> all_endpoints() {
     for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
                         dispatch::endpoints, reports::endpoints, payments::endpoints,
                         flights::endpoints, lookups::endpoints, partners::endpoints,
-                        drivers::endpoints}) {
+                        drivers::endpoints, commercial::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
@@ -54,6 +55,7 @@ void register_routes(Services& services) {
         partners::register_test_hooks(services);
         drivers::register_test_hooks(services);
         activity::register_test_hooks(services);
+        commercial::register_test_hooks(services);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pricing/geofence.hpp"
+#include "pricing/system_taxes.hpp"
 #include "text.hpp"
 #include "time/zone_clock.hpp"
 
@@ -70,6 +71,31 @@ bool list_admits(const json& references, const std::string& id) {
                        [&](const json& entry) { return reference_id(entry) == id; });
 }
 
+// The zone clock reads the zone database on every call; a quote prices the same trip for every
+// vehicle type, so each thread keeps its last answers.
+bool known_zone(const std::string& zone) {
+    thread_local std::string last_zone;
+    thread_local bool last_known = false;
+    if (zone.empty()) return false;
+    if (zone != last_zone) {
+        last_known = zone_clock::is_zone_name(zone);
+        last_zone = zone;
+    }
+    return last_known;
+}
+
+std::optional<zone_clock::LocalTime> local_time(std::int64_t instant, const std::string& zone) {
+    thread_local std::string last_zone;
+    thread_local std::int64_t last_instant = 0;
+    thread_local std::optional<zone_clock::LocalTime> last_local;
+    if (zone != last_zone || instant != last_instant || !last_local) {
+        last_local = zone_clock::unix_to_local(instant, zone);
+        last_zone = zone;
+        last_instant = instant;
+    }
+    return last_local;
+}
+
 // "HH:MM" as minutes of the day.
 std::optional<int> minutes_of_day(const std::string& text) {
     int hour = 0, minute = 0;
@@ -81,7 +107,7 @@ std::optional<int> minutes_of_day(const std::string& text) {
 
 // A calendar date as "YYYY-MM-DD" from a stored date member: the text's first ten characters,
 // or an instant in seconds (or milliseconds) read in the company's zone.
-std::optional<std::string> calendar_date(const json& value, std::string_view zone) {
+std::optional<std::string> calendar_date(const json& value, const std::string& zone) {
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         if (text.size() >= 10 && text[4] == '-' && text[7] == '-') return text.substr(0, 10);
@@ -90,8 +116,7 @@ std::optional<std::string> calendar_date(const json& value, std::string_view zon
     if (auto seconds = number_of(value)) {
         double instant = *seconds;
         if (instant > 1e11) instant /= 1000.0;  // milliseconds
-        if (auto local = zone_clock::unix_to_local(static_cast<std::int64_t>(instant), zone))
-            return local->date;
+        if (auto local = local_time(static_cast<std::int64_t>(instant), zone)) return local->date;
     }
     if (value.is_object() && value.contains("seconds")) return calendar_date(value["seconds"], zone);
     return std::nullopt;
@@ -102,6 +127,7 @@ struct Trip {
     std::optional<Point> pickup;
     std::optional<Point> dropoff;
     std::vector<Point> route;  // the driving route's overview path
+    std::vector<Point> stop_points;
     std::vector<std::string> ticked_geofences;
     std::optional<double> distance_metres;
     std::optional<double> booked_minutes;
@@ -157,7 +183,10 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
 
     if (const json& waypoints = member(reservation, "waypoints"); waypoints.is_array()) {
         trip.stops = waypoints;
-        for (const auto& stop : waypoints) trip.waiting_minutes += amount_of(stop, "waitingTime");
+        for (const auto& stop : waypoints) {
+            trip.waiting_minutes += amount_of(stop, "waitingTime");
+            if (auto point = place_point(stop)) trip.stop_points.push_back(*point);
+        }
     }
 
     const json& embedded_profile = member(reservation, "companyProfile");
@@ -167,15 +196,15 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
     for (const std::string& zone :
          {text_member(embedded_profile, "timeZone"), text_member(company.company_profile, "timeZone"),
           text_member(reservation, "timeZone"), text_member(reservation, "timezone")}) {
-        if (zone_clock::is_zone_name(zone)) {
+        if (known_zone(zone)) {
             trip.zone = zone;
             break;
         }
     }
-    if (trip.zone.empty()) trip.zone = default_zone;
+    if (trip.zone.empty()) trip.zone = std::string(default_zone);
     if (auto day = number_of(member(reservation, "day"))) {
         trip.pickup_instant = static_cast<std::int64_t>(*day);
-        trip.pickup_local = zone_clock::unix_to_local(*trip.pickup_instant, trip.zone);
+        trip.pickup_local = local_time(*trip.pickup_instant, trip.zone);
     }
 
     if (const json& add_ons = member(reservation, "addOns"); add_ons.is_array())
@@ -196,23 +225,27 @@ Trip trip_of(const json& reservation, const CompanyRecords& company) {
     return trip;
 }
 
-const json* geofence_by_id(const CompanyRecords& company, const std::string& id) {
-    if (id.empty() || !company.geofences.is_array()) return nullptr;
-    for (const auto& fence : company.geofences) {
-        if (text_member(fence, "id") == id) return &fence;
-    }
-    return nullptr;
+// The company's geofence with that id; ids beginning "system:" name the system taxes' own.
+const Fence* fence_by_id(const CompanyRecords& company, const std::string& id) {
+    if (id.empty()) return nullptr;
+    static const FenceIndex system_index = index_geofences(system_geofences());
+    if (!company.fence_index)
+        company.fence_index =
+            std::make_shared<const FenceIndex>(index_geofences(company.geofences));
+    const FenceIndex& index = id.rfind("system:", 0) == 0 ? system_index : *company.fence_index;
+    const auto found = index.by_id.find(id);
+    return found == index.by_id.end() ? nullptr : &found->second;
 }
 
 bool inside(const CompanyRecords& company, const std::string& fence_id,
             const std::optional<Point>& point) {
-    const json* fence = geofence_by_id(company, fence_id);
-    return fence && point && geofence_contains(*fence, *point);
+    const Fence* fence = fence_by_id(company, fence_id);
+    return fence && point && fence->contains(*point);
 }
 
 // Whether a record restricted to a geofence applies to the trip. Trigger types: "pu" (pickup
 // inside), "do" (drop-off inside), "pu-do" (either end inside), "through" (the route passes
-// through it, or the operator ticked it for the trip).
+// through it, a stop lies inside, or the operator ticked it for the trip).
 bool geofence_applies(const json& record, const Trip& trip, const CompanyRecords& company) {
     if (!is_true(member(record, "geofenced"))) return true;
     const std::string fence_id = reference_id(member(record, "fence"));
@@ -226,10 +259,10 @@ bool geofence_applies(const json& record, const Trip& trip, const CompanyRecords
             trip.ticked_geofences.end())
             return true;
         if (at_pickup || at_dropoff) return true;
-        const json* fence = geofence_by_id(company, fence_id);
-        return fence && std::any_of(trip.route.begin(), trip.route.end(), [&](Point point) {
-                   return geofence_contains(*fence, point);
-               });
+        const Fence* fence = fence_by_id(company, fence_id);
+        const auto within = [&](Point point) { return fence->contains(point); };
+        return fence && (std::any_of(trip.stop_points.begin(), trip.stop_points.end(), within) ||
+                         std::any_of(trip.route.begin(), trip.route.end(), within));
     }
     return at_pickup || at_dropoff;  // "pu-do" and anything unknown
 }
@@ -559,7 +592,7 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
         json applied = record;
         applied["value"] = value;
         applied["unitValue"] = unit_value;
-        valid_overrides.push_back(applied);
+        valid_overrides.push_back(std::move(applied));
         after_overrides = to_cents(after_overrides + unit_value);
     }
     after_overrides = std::max(0.0, after_overrides);
@@ -592,14 +625,29 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
     }
     subtotals["afterDiscount"] = after_discount;
 
-    // Company taxes that apply to this trip.
+    // Company taxes that apply to this trip, then the system taxes of a TLC-eligible profile
+    // (unless the company keeps a record of the same id).
+    std::vector<const json*> candidate_taxes;
+    if (company.taxes.is_array()) {
+        for (const auto& tax : company.taxes) candidate_taxes.push_back(&tax);
+    }
+    if (eligible_for_system_taxes(company.company_profile)) {
+        for (const auto& tax : system_tax_records()) {
+            const std::string id = text_member(tax, "id");
+            const bool kept_by_company =
+                std::any_of(candidate_taxes.begin(), candidate_taxes.end(),
+                            [&](const json* own) { return text_member(*own, "id") == id; });
+            if (!kept_by_company) candidate_taxes.push_back(&tax);
+        }
+    }
     json taxes_all = json::array();
     json applied_taxes = json::array();
     json on_base = json::array();
     json on_total = json::array();
     std::vector<json> fixed;
     if (service_applies(trip, "taxes")) {
-        for (const auto& tax : company.taxes) {
+        for (const json* candidate : candidate_taxes) {
+            const json& tax = *candidate;
             if (!is_true(member(tax, "enabled"))) continue;
             taxes_all.push_back(tax_entry(tax, 0));
             if (!profile_admits(tax, trip) || !geofence_applies(tax, trip, company)) continue;
@@ -719,19 +767,20 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
         on_total_entries.push_back(entry);
         applied_taxes.push_back(entry);
     }
-    subtotals["onTotalTaxList"] = on_total_entries;
+    subtotals["onTotalTaxList"] = std::move(on_total_entries);
     subtotals["lastTaxable"] = taxable;
     subtotals["lastNoTaxable"] = to_cents(not_taxable + fee_on_not_taxable + total_taxes);
 
     const double price = to_cents(before_total_taxes + total_taxes);
-    fare["enabledOverrides"] = enabled_overrides;
-    fare["validOverrides"] = valid_overrides;
-    fare["enabledPromoCodes"] = enabled_promos;
-    fare["validPromoCodes"] = valid_promos;
+    // Moved, not copied: the candidate lists are most of a fare's size.
+    fare["enabledOverrides"] = std::move(enabled_overrides);
+    fare["validOverrides"] = std::move(valid_overrides);
+    fare["enabledPromoCodes"] = std::move(enabled_promos);
+    fare["validPromoCodes"] = std::move(valid_promos);
     fare["enabledTaxes"] = taxes_all;
-    fare["taxesAll"] = taxes_all;
-    fare["taxes"] = applied_taxes;
-    fare["subtotals"] = subtotals;
+    fare["taxesAll"] = std::move(taxes_all);
+    fare["taxes"] = std::move(applied_taxes);
+    fare["subtotals"] = std::move(subtotals);
     fare["price"] = price;
     fare["roundedPrice"] = price;
     return fare;

@@ -16,14 +16,18 @@
 //   sales tax   on the taxable amount                                 -> afterSaleTax*
 //   card fee    on everything so far                                  -> priceTotalNoTaxes
 //   total taxes percentages of priceTotalNoTaxes (the Black Car Fund among them)
+// A profile eligible for the NYC TLC system taxes also pays those (system_taxes.hpp).
 // A vehicle type in quote mode gets a fare with `requestQuote` and price 0.
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tl/expected.hpp>
 
 namespace lc::pricing {
+
+struct FenceIndex;
 
 // The company records a calculation reads (tenant collections and the chosen profile).
 struct CompanyRecords {
@@ -32,6 +36,10 @@ struct CompanyRecords {
     nlohmann::json overrides = nlohmann::json::array();
     nlohmann::json bonuses = nlohmann::json::array();
     nlohmann::json taxes = nlohmann::json::array();
+
+    // `geofences` compiled for point tests, built by the first calculation and shared by the
+    // company's other vehicle types; clear it after changing `geofences`.
+    mutable std::shared_ptr<const FenceIndex> fence_index;
 };
 
 // Rounds half away from zero to cents, forgiving the binary representation (1.005 -> 1.01).

@@ -208,6 +208,106 @@ TEST(FareEngine, TaxesFeesAddOnsAndExtrasToTheCent) {
     EXPECT_DOUBLE_EQ(untaxed["price"].get<double>(), 148.86);
 }
 
+TEST(FareEngine, SystemTlcTaxesForEligibleProfiles) {
+    const json upper_west_side = {{"coordinates", {{"lat", 40.7870}, {"lng", -73.9754}}}};
+    const json tlc_base = {
+        {"status", "approved"}, {"dispatchEligible", true}, {"dispatchEnabled", true}};
+    const json funded_partner = {{"status", "approved"},
+                                 {"dispatchEligible", true},
+                                 {"dispatchEnabled", true},
+                                 {"paymentStatus", "funded"}};
+    const json unfunded_partner = {{"status", "approved"},
+                                   {"dispatchEligible", true},
+                                   {"dispatchEnabled", true},
+                                   {"paymentStatus", "pending"}};
+    struct Case {
+        const char* name;
+        const char* claim;  // company profile member that makes it eligible, or none
+        json claim_value;
+        json to;
+        json stops;
+        std::vector<std::string> own_taxes;
+        std::vector<std::string> charged;  // the system fees and taxes applied, in order
+        double price;
+    } cases[] = {
+        {"not eligible: only the company's own taxes",
+         nullptr,
+         nullptr,
+         midtown,
+         json::array(),
+         {},
+         {},
+         114.32},
+        {"unfunded partner is not eligible",
+         "commercialPartner",
+         unfunded_partner,
+         midtown,
+         json::array(),
+         {},
+         {},
+         114.32},
+        {"midtown: congestion, relief zone and the fund",
+         "tlcBaseClaim",
+         tlc_base,
+         midtown,
+         json::array(),
+         {},
+         {"system:nys-congestion-surcharge", "system:mta-crz-surcharge", "system:black-car-fund"},
+         120.47},
+        {"upper west side: congestion only",
+         "commercialPartner",
+         funded_partner,
+         upper_west_side,
+         json::array(),
+         {},
+         {"system:nys-congestion-surcharge", "system:black-car-fund"},
+         119.70},
+        {"to JFK: the airport fee",
+         "tlcBaseClaim",
+         tlc_base,
+         jfk,
+         json::array(),
+         {},
+         {"system:jfk-port-authority-fee", "system:black-car-fund"},
+         120.47},
+        {"a stop in midtown counts",
+         "tlcBaseClaim",
+         tlc_base,
+         brooklyn,
+         json::array({midtown}),
+         {},
+         {"system:nys-congestion-surcharge", "system:mta-crz-surcharge", "system:black-car-fund"},
+         131.61},
+        {"the company's own fund record wins",
+         "tlcBaseClaim",
+         tlc_base,
+         brooklyn,
+         json::array(),
+         {"system:black-car-fund"},
+         {"system:black-car-fund"},
+         117.18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json reservation = trip(30, tuesday_noon, brooklyn, c.to);
+        reservation["waypoints"] = c.stops;
+        auto records = company({}, {}, c.own_taxes, 8.875, 0);
+        if (c.claim) records.company_profile[c.claim] = c.claim_value;
+        const json fare = fare_of(reservation, "sedan", records);
+        std::vector<std::string> charged;
+        for (const auto& tax : fare["taxes"]) {
+            const std::string id = tax["id"].get<std::string>();
+            if (id.rfind("system:", 0) != 0) continue;
+            charged.push_back(id);
+            EXPECT_EQ(tax["systemDefault"], true) << id;
+            EXPECT_EQ(tax["taxable"], false) << id;
+        }
+        EXPECT_EQ(charged, c.charged);
+        EXPECT_DOUBLE_EQ(fare["price"].get<double>(), c.price);
+        EXPECT_EQ(fare["subtotals"]["afterSaleTaxUnit"], c.stops.empty() ? 9.32 : 10.21);
+    }
+}
+
 TEST(FareEngine, QuoteModeAndTripsThatCannotBePriced) {
     const json quote = fare_of(trip(30), "bus", company());
     EXPECT_EQ(quote["requestQuote"], true);

@@ -1,5 +1,6 @@
 #include "pricing/geofence.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -67,11 +68,45 @@ std::optional<Point> point_of(const json& value) {
 }
 
 bool geofence_contains(const json& geofence, Point point) {
-    if (!geofence.is_object()) return false;
-    for (const auto& ring : rings_of(geofence)) {
+    return compile_geofence(geofence).contains(point);
+}
+
+Fence compile_geofence(const json& geofence) {
+    Fence fence;
+    if (!geofence.is_object()) return fence;
+    fence.rings = rings_of(geofence);
+    bool first = true;
+    for (const auto& ring : fence.rings) {
+        for (const Point& point : ring) {
+            fence.min_lat = first ? point.lat : std::min(fence.min_lat, point.lat);
+            fence.max_lat = first ? point.lat : std::max(fence.max_lat, point.lat);
+            fence.min_lng = first ? point.lng : std::min(fence.min_lng, point.lng);
+            fence.max_lng = first ? point.lng : std::max(fence.max_lng, point.lng);
+            first = false;
+        }
+    }
+    return fence;
+}
+
+bool Fence::contains(Point point) const {
+    if (point.lat < min_lat || point.lat > max_lat || point.lng < min_lng || point.lng > max_lng)
+        return false;
+    for (const auto& ring : rings) {
         if (ring_contains(ring, point)) return true;
     }
     return false;
+}
+
+FenceIndex index_geofences(const json& geofences) {
+    FenceIndex index;
+    if (!geofences.is_array()) return index;
+    for (const auto& geofence : geofences) {
+        const auto id = geofence.is_object() ? geofence.find("id") : geofence.end();
+        if (id == geofence.end() || !id->is_string()) continue;
+        // The first record of an id wins, as a search through the list would find it.
+        index.by_id.try_emplace(id->get<std::string>(), compile_geofence(geofence));
+    }
+    return index;
 }
 
 }  // namespace lc::pricing

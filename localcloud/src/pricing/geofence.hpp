@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lc::pricing {
@@ -22,5 +24,22 @@ std::optional<Point> point_of(const nlohmann::json& value);
 bool ring_contains(const std::vector<Point>& ring, Point point);
 
 bool geofence_contains(const nlohmann::json& geofence, Point point);
+
+// A geofence read once for many point tests: its rings and their bounding box.
+struct Fence {
+    std::vector<std::vector<Point>> rings;
+    double min_lat = 0, max_lat = 0, min_lng = 0, max_lng = 0;
+
+    bool contains(Point point) const;
+};
+
+Fence compile_geofence(const nlohmann::json& geofence);
+
+// Geofence records by id, compiled.
+struct FenceIndex {
+    std::unordered_map<std::string, Fence> by_id;
+};
+
+FenceIndex index_geofences(const nlohmann::json& geofences);
 
 }  // namespace lc::pricing

@@ -114,7 +114,7 @@ describe('dispatch from the reservations list', () => {
 
     // The first driver accepts in the driver application.
     const accepted = await hook('offers/answer', { tenantUid, reservationId: id, offerId: keys[0], answer: 'accept' });
-    expect(accepted.status).toBe(200);
+    expect(accepted.status, `answering the offer of ${keys[0]}: ${await accepted.clone().text()}`).toBe(200);
     await expect
       .poll(() => page.getAttribute(`[data-reservation-id="${id}"] [data-testid=assignment-card]`, 'title'), { timeout: 20_000 })
       .toContain('Accepted offers: 1');

@@ -57,7 +57,13 @@ tl::expected<json, ApiError> answer_offer(const json& body, Services& services) 
     if (!answer) return tl::unexpected(answer.error());
     if (*answer != "accept" && *answer != "decline")
         return tl::unexpected(bad_request("\"answer\" must be \"accept\" or \"decline\""));
-    auto index = desk->find_offer({{"id", *offer_id}, {"uid", *offer_id}});
+    // The driver application names its offer by the offer's id; tests may name the driver the
+    // way the dispatch dialog keys its candidates (uid, user uid, e-mail or code).
+    auto index = desk->find_offer({{"id", *offer_id},
+                                   {"uid", *offer_id},
+                                   {"userUid", *offer_id},
+                                   {"code", *offer_id},
+                                   {"email", *offer_id}});
     if (!index) return tl::unexpected(not_found("The reservation has no such offer"));
     const json offer = desk->offers()[*index];
     const std::string state = desk->statuses().label(offer.value("status", json()));

@@ -187,9 +187,6 @@ bool matches(const ListQuery& query, const nlohmann::json& reservation) {
 
 ListColumns list_columns(const nlohmann::json& reservation) {
     ListColumns columns;
-    if (auto day = number_member(reservation, "day"); day && std::isfinite(*day)) {
-        columns.day_seconds = static_cast<std::int64_t>(std::floor(*day));
-    }
     columns.company_profile_of = company_profile_id_of(reservation);
     columns.company_profile_id = text_member(reservation, "companyProfileId");
     columns.reservation_status = status_text(reservation, "reservationStatus");
@@ -198,7 +195,8 @@ ListColumns list_columns(const nlohmann::json& reservation) {
     const auto real = [](std::optional<double> number) {
         return number && !std::isnan(*number) ? number : std::nullopt;
     };
-    columns.day = real(number_member(reservation, "day"));
+    // Only a pickup with a whole second the date range can compare counts (see `matches`).
+    if (auto day = number_member(reservation, "day"); day && floor_to_int64(*day)) columns.day = day;
     columns.readable_id = real(number_member(reservation, "readableId"));
     columns.created_at = real(number_member(reservation, "createdAt"));
     columns.generated_price = real(list_price(reservation));

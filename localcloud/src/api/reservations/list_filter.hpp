@@ -40,12 +40,12 @@ bool matches(const ListQuery& query, const nlohmann::json& reservation);
 // What the filters and orders of the list read from one reservation (its list members, with
 // the search texts), computed once when it is written so a page needs no other reading.
 struct ListColumns {
-    std::optional<std::int64_t> day_seconds;  // for the date range
-    std::string company_profile_of;           // company_profile_id_of
-    std::string company_profile_id;           // the plain companyProfileId member
+    std::string company_profile_of;  // company_profile_id_of
+    std::string company_profile_id;  // the plain companyProfileId member
     std::string reservation_status;
     std::string payment_status;
-    // The sort keys by `sort` name, and the reservation number ties fall back to.
+    // The sort keys by `sort` name (`day` also serves the date range), and the reservation
+    // number ties fall back to.
     std::optional<double> day, readable_id, created_at, generated_price;
     std::string search;  // what a search text must be part of
 };

@@ -30,7 +30,7 @@ struct IdPage {
 class ListIndex : public firestore::Projection {
   public:
     std::string name() const override { return "reservation list"; }
-    std::int64_t version() const override { return 1; }
+    std::int64_t version() const override { return 2; }
     bool covers(std::string_view collection_path) const override;
     store::Result<void> prepare(store::Database& database, bool rebuild) override;
     store::Result<void> write(store::Database& database, const std::string& path,

@@ -23,6 +23,9 @@ std::vector<json> records() {
                    {"passenger", {{"name", "Al Bo"}}}});
     all.push_back(
         {{"id", "f"}, {"readableId", 1001}, {"day", "1500"}, {"createdAt", 7}, {"generatedPrice", 90}});
+    // Without a pickup: last in either direction, after the pages of those with one.
+    all.push_back({{"id", "h"}, {"readableId", 1003}});
+    all.push_back({{"id", "i"}});
     return all;
 }
 
@@ -62,6 +65,10 @@ TEST(ReservationListIndex, AnswersEveryPageAsTheListFilterDoes) {
                  {{"sort", "generatedPrice"}, {"sortOrder", "desc"}},
                  {{"page", "2"}, {"pageSize", "2"}},
                  {{"page", "9"}, {"pageSize", "2"}},
+                 {{"page", "3"}, {"pageSize", "2"}},
+                 {{"page", "4"}, {"pageSize", "2"}},
+                 {{"page", "2"}, {"pageSize", "3"}, {"sortOrder", "desc"}},
+                 {{"page", "3"}, {"pageSize", "3"}, {"sortOrder", "desc"}},
                  {{"search", "olivia"}},
                  {{"search", "BENNETT"}},
                  {{"search", "#1002"}},

@@ -57,7 +57,8 @@ Reply filter_reservations(Context& context) {
         if (auto record = load_reservation(**engine, context.principal.uid, id))
             results.push_back(std::move(*record));
     }
-    return ok({{"results", results},
+    // Moved, not copied: a page of whole reservations is the bulk of this request's work.
+    return ok({{"results", std::move(results)},
                {"totalResults", page->total},
                {"page", query->page},
                {"pageSize", query->page_size}});
