@@ -58,6 +58,10 @@ describe('vehicle editor', () => {
     await page.selectOption(`${field('base')} select`, { index: 1 });
     await page.fill(`${field('passengers')} input`, '3');
     await page.fill(`${field('luggage')} input`, '2');
+    expect(await page.textContent('[data-step=general] small')).toBe('Complete');
+    expect(await page.textContent('[data-step=mainInfo] small')).toBe('5 issues');
+    await page.click('button:has-text("Next")');
+    expect(await page.textContent('.vehicle-step-heading')).toContain('Step 2 of 5');
     for (const [key, value] of [
       ['mainInfo.plate', 'T777777C'],
       ['mainInfo.brand', 'Lincoln'],
@@ -68,14 +72,20 @@ describe('vehicle editor', () => {
       await page.fill(`${field(key!)} input`, value!);
     }
 
+    expect(await page.textContent('.vehicle-step-footer__count')).toBe('5 of 5 sections complete');
+
     // A text file is refused by the document card; the gallery takes the two images.
+    await page.click('[data-step=documents]');
     await page.setInputFiles('[data-document=liability] input[type=file]', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
     expect(await page.textContent('[data-test=vehicle-files-banner]')).toBe('Vehicle documents must be an image or PDF up to 20 MB.');
+    await page.click('[data-step=pictures]');
     await page.setInputFiles('[data-test=gallery-input]', [
       { name: 'front.png', mimeType: 'image/png', buffer: await pngOf('#0b6e6e') },
       { name: 'side view.png', mimeType: 'image/png', buffer: await pngOf('#c9802b') },
     ]);
     await eventually(() => page.locator('.vehicle-gallery__thumb').count()).toBe(2);
+    await page.screenshot({ path: join(screenshots, 'vehicle-editor-gallery.png') });
+    await page.click('[data-step=documents]');
     await page.setInputFiles('[data-document=liability] input[type=file]', { name: 'liability policy.pdf', mimeType: 'application/pdf', buffer: PDF });
     expect(await page.textContent('[data-document=liability] .attachment-card__name')).toBe('liability policy.pdf');
 
@@ -89,7 +99,8 @@ describe('vehicle editor', () => {
     await eventually(() => frame.count()).toBe(0);
     await page.screenshot({ path: join(screenshots, 'vehicle-editor-files.png'), fullPage: true });
 
-    await page.click('button:has-text("Save")');
+    await page.click('[data-step=otherLicenses]');
+    await page.click('button:has-text("Review and save")');
     await page.waitForSelector('.resource-list[data-resource="fleet"] .resource-list__rows');
     const row = page.locator('.resource-row', { hasText: name });
     await eventually(() => row.locator('img').count()).toBe(1);

@@ -5,14 +5,24 @@
  * uploads the pending files in a fixed order (gallery, documents, licenses) before the record is
  * written and cleans up afterwards; every temporary preview is revoked on every path.
  */
-import { reactive } from 'vue';
+import { reactive, ref } from 'vue';
 import type { FormState, ResourceDefinition } from '../../catalog/resourceTypes';
 import type { PanelSession } from '../editorPanels';
 import type { PanelChecks } from '../editorValidation';
 import { pictureList } from '../editorFormState';
 import type { FileStore } from './vehicleFileCleanup';
 import { cleanUpAfterSave } from './vehicleFileCleanup';
-import { licensesOf, totalIssueMessage, stepIssueCounts, vehicleCheck, vehicleIssueKeys, VEHICLE_DOCUMENTS, type VehicleIssueInputs } from './vehicleIssues';
+import {
+  licensesOf,
+  STEP_GRID_KEYS,
+  stepIssueCounts,
+  totalIssueMessage,
+  vehicleCheck,
+  vehicleIssueKeys,
+  VEHICLE_DOCUMENTS,
+  type VehicleIssueInputs,
+  type VehicleStep,
+} from './vehicleIssues';
 import type { ResourceFileTarget } from '../../repository/resourceFiles';
 import type { AttachmentKind } from './vehicleFiles';
 
@@ -47,7 +57,8 @@ let keySequence = 0;
 
 export class VehicleFilesSession implements PanelSession {
   readonly kind: 'fleet' | 'vehicleTypes';
-  readonly panelKeys = ['pictures'] as const;
+  /** The vehicle editor's open step; every opening starts on the general step. */
+  readonly step = ref<VehicleStep>('general');
   readonly gallery = reactive({ saved: [] as string[], pending: [] as PendingImage[], removed: [] as string[], selected: 0 });
   /** Pending document files by document key. */
   readonly documents = reactive(new Map<string, PendingAttachment>());
@@ -57,6 +68,7 @@ export class VehicleFilesSession implements PanelSession {
   /** The chosen vehicle type record, for the capacity limits. */
   vehicleType: Record<string, unknown> | null = null;
   private readonly editing: boolean;
+  private readonly fieldKeys: string[];
   private form: FormState | null = null;
 
   constructor(
@@ -67,6 +79,7 @@ export class VehicleFilesSession implements PanelSession {
   ) {
     this.kind = definition.key === 'fleet' ? 'fleet' : 'vehicleTypes';
     this.editing = recordId !== '';
+    this.fieldKeys = definition.fields.map((field) => field.key);
     this.gallery.saved = pictureList(record);
   }
 
@@ -79,6 +92,13 @@ export class VehicleFilesSession implements PanelSession {
         if (typeof license['__key'] !== 'string') license['__key'] = `saved-license-${index}-${now}`;
       });
     }
+  }
+
+  /** The gallery draws `pictures`; a vehicle's grid shows only the open step's fields. */
+  get panelKeys(): readonly string[] {
+    if (this.kind !== 'fleet') return ['pictures'];
+    const shown = STEP_GRID_KEYS[this.step.value];
+    return this.fieldKeys.filter((key) => !shown.includes(key));
   }
 
   get items(): GalleryItem[] {
@@ -159,6 +179,10 @@ export class VehicleFilesSession implements PanelSession {
     const pending = map.get(key);
     if (pending) this.services.revokePreview(pending.preview);
     map.delete(key);
+  }
+
+  issueInputs(state: FormState): VehicleIssueInputs {
+    return { state: this.withPendingMarks(state), editing: this.editing, vehicleType: this.vehicleType, galleryCount: this.galleryCount() };
   }
 
   checks(state: FormState): PanelChecks {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { documentIssues, licenseIssues, stepIssueCounts, vehicleCheck, VEHICLE_DOCUMENTS, type VehicleIssueInputs } from './vehicleIssues';
+import { documentIssues, firstMarkedStep, licenseIssues, stepIssueCounts, vehicleCheck, VEHICLE_DOCUMENTS, type VehicleIssueInputs } from './vehicleIssues';
 
 const fh1 = VEHICLE_DOCUMENTS[0]!;
 const liability = VEHICLE_DOCUMENTS[4]!;
@@ -90,5 +90,17 @@ describe('vehicle steps and checks', () => {
       invalidKeys: ['otherLicenses.1.name', 'otherLicenses.1.attachment', 'otherLicenses.1.expiration'],
       step: 'otherLicenses',
     });
+  });
+});
+
+describe('marked steps', () => {
+  it.each([
+    [['documents.fh1.fileName', 'luggage'], 'general'],
+    [['otherLicenses.0.name', 'pictures'], 'pictures'],
+    [['mainInfo.year'], 'mainInfo'],
+    [['otherLicenses.2.expiration'], 'otherLicenses'],
+    [['somethingElse'], null],
+  ])('%j opens %s', (keys, step) => {
+    expect(firstMarkedStep(keys)).toBe(step);
   });
 });

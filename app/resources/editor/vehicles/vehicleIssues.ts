@@ -174,3 +174,17 @@ export function vehicleCheck(inputs: VehicleIssueInputs): VehicleCheckFailure | 
   if (remaining.length === 0) return null;
   return { message: totalIssueMessage(counts), invalidKeys: remaining, step: firstStepWithIssues(counts, 'documents') };
 }
+
+/** The step that draws a form key ("documents.fh1.expiration" is on the documents step). */
+export function stepOfKey(key: string): VehicleStep | null {
+  const head = key.split('.')[0] ?? '';
+  if (head === 'documents' || head === 'otherLicenses' || head === 'pictures') return head;
+  for (const { step } of VEHICLE_STEPS) if (STEP_GRID_KEYS[step].includes(key)) return step;
+  return null;
+}
+
+/** Where the editor goes after a refused save: the first step holding a marked key. */
+export function firstMarkedStep(keys: Iterable<string>): VehicleStep | null {
+  const steps = new Set([...keys].map(stepOfKey));
+  return VEHICLE_STEPS.find(({ step }) => steps.has(step))?.step ?? null;
+}
