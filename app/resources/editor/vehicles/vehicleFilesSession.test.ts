@@ -103,4 +103,13 @@ describe('vehicle files session', () => {
     expect(session.checks(state).vehicleIssueKeys).toContain('documents.tlc.expiration');
     expect(session.checks(state).vehicleIssueKeys).not.toContain('documents.tlc.fileName');
   });
+
+  it('bounds the passengers by the chosen vehicle type once the panel knows it', () => {
+    const { fake } = services();
+    const { state, session } = openVehicle(null, fake);
+    Object.assign(state, { name: 'Car', base: 'suv', passengers: 4, luggage: 2 });
+    expect(session.checks(state).vehicleChecks?.()).toBeNull();
+    session.vehicleType.value = { id: 'suv', passengers: 3 };
+    expect(session.checks(state).vehicleChecks?.()).toEqual({ message: 'Passengers must be between 1 and 3.', invalidKeys: ['passengers'] });
+  });
 });

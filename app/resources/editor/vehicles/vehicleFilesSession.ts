@@ -5,7 +5,7 @@
  * uploads the pending files in a fixed order (gallery, documents, licenses) before the record is
  * written and cleans up afterwards; every temporary preview is revoked on every path.
  */
-import { reactive, ref } from 'vue';
+import { reactive, ref, shallowRef } from 'vue';
 import type { FormState, ResourceDefinition } from '../../catalog/resourceTypes';
 import type { PanelSession } from '../editorPanels';
 import type { PanelChecks } from '../editorValidation';
@@ -65,8 +65,8 @@ export class VehicleFilesSession implements PanelSession {
   /** Pending license attachments by the license's local key. */
   readonly licenses = reactive(new Map<string, PendingAttachment>());
   readonly replaced: string[] = [];
-  /** The chosen vehicle type record, for the capacity limits. */
-  vehicleType: Record<string, unknown> | null = null;
+  /** The chosen vehicle type record, for the capacity limits; the panel keeps it current. */
+  readonly vehicleType = shallowRef<Record<string, unknown> | null>(null);
   private readonly editing: boolean;
   private readonly fieldKeys: string[];
   private form: FormState | null = null;
@@ -182,13 +182,13 @@ export class VehicleFilesSession implements PanelSession {
   }
 
   issueInputs(state: FormState): VehicleIssueInputs {
-    return { state: this.withPendingMarks(state), editing: this.editing, vehicleType: this.vehicleType, galleryCount: this.galleryCount() };
+    return { state: this.withPendingMarks(state), editing: this.editing, vehicleType: this.vehicleType.value, galleryCount: this.galleryCount() };
   }
 
   checks(state: FormState): PanelChecks {
     const galleryCount = this.galleryCount();
     if (this.kind !== 'fleet') return { galleryCount };
-    const inputs: VehicleIssueInputs = { state: this.withPendingMarks(state), editing: this.editing, vehicleType: this.vehicleType, galleryCount };
+    const inputs: VehicleIssueInputs = { state: this.withPendingMarks(state), editing: this.editing, vehicleType: this.vehicleType.value, galleryCount };
     const keys = vehicleIssueKeys(inputs);
     return {
       galleryCount,
