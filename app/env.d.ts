@@ -29,6 +29,10 @@ interface ImportMetaEnv {
   readonly VITE_GEOAPIFY_BASE_URL?: string;
   /** The boundary service's key: 32 hexadecimal characters. */
   readonly VITE_GEOAPIFY_API_KEY?: string;
+  /** The TLC information pages the submission dialog links to. */
+  readonly VITE_TLC_TRIP_RECORD_INSTRUCTIONS_URL?: string;
+  readonly VITE_TLC_DISPATCH_APP_DISCLOSURE_URL?: string;
+  readonly VITE_TLC_INFORMATION_SECURITY_URL?: string;
 }
 
 interface ImportMeta {

@@ -48,8 +48,16 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../reservations/list/ReservationsView.vue'),
         meta: { title: 'Reservations', section: 'Operations' },
       },
-      notBuiltYet('New reservation', 'reservations/new', 'Operations'),
-      notBuiltYet('Edit reservation', 'reservations/:id/edit', 'Operations'),
+      {
+        path: 'reservations/new',
+        component: () => import('../../reservations/form/ReservationFormView.vue'),
+        meta: { title: 'New reservation', section: 'Operations' },
+      },
+      {
+        path: 'reservations/:id/edit',
+        component: () => import('../../reservations/form/ReservationFormView.vue'),
+        meta: { title: 'Edit reservation', section: 'Operations' },
+      },
       {
         path: 'reservations/:id',
         component: () => import('../../reservations/detail/ReservationDetailView.vue'),
@@ -60,7 +68,11 @@ export const workspaceRoutes: RouteRecordRaw[] = [
         component: () => import('../../partners/commercial/CommercialPartnerView.vue'),
         meta: { title: 'Commercial Partner Program', section: 'Partners' },
       },
-      notBuiltYet('Audit center', 'partners/audit-center', 'Partners'),
+      {
+        path: 'partners/audit-center',
+        component: () => import('../../partners/auditCenter/PartnerAuditCenterView.vue'),
+        meta: { title: 'Audit center', section: 'Partners' },
+      },
       {
         path: 'partners/:role/:uid/:email',
         name: 'partner-profile',

@@ -14,6 +14,7 @@
 #include "api/partners/endpoints.hpp"
 #include "api/payments/endpoints.hpp"
 #include "api/reports/endpoints.hpp"
+#include "api/reports/tlc_submissions.hpp"
 #include "api/reservations/change_notices.hpp"
 #include "api/reservations/endpoints.hpp"
 #include "api/reservations/list_index.hpp"
@@ -26,7 +27,8 @@ namespace lc::api {
 std::vector<Endpoint> all_endpoints() {
     std::vector<Endpoint> endpoints;
     for (auto table : {core::endpoints, resources::endpoints, reservations::endpoints,
-                        dispatch::endpoints, reports::endpoints, payments::endpoints,
+                        dispatch::endpoints, reports::endpoints, reports::tlc_submission_endpoints,
+                        payments::endpoints,
                         flights::endpoints, lookups::endpoints, partners::endpoints,
                         drivers::endpoints, commercial::endpoints}) {
         auto more = table();

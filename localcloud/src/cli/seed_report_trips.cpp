@@ -287,16 +287,23 @@ Trip tlc_trip(Dice& dice, const Company& company, const json& statuses, std::int
 tl::expected<void, std::string> write_trips(store::Database& database, firestore::Engine& engine,
                                             const Company& company, const json& statuses,
                                             std::int64_t now, int count, int spacing_days,
-                                            const json& extra) {
+                                            const json& extra, int first_days_back = 1,
+                                            bool assigned = true) {
     Dice dice{static_cast<std::uint64_t>(now / day_seconds) * 31 +
               std::hash<std::string>{}(company.uid)};
     std::vector<firestore::Write> writes;
     for (int index = 0; index < count; ++index) {
-        const std::int64_t day = (now / day_seconds - 1 - index * spacing_days) * day_seconds;
+        const std::int64_t day =
+            (now / day_seconds - first_days_back - index * spacing_days) * day_seconds;
         const std::int64_t pickup =
             day + 14 * 3600 + dice.between(0, 28) * 1800;  // 09:00-23:00 New York
         Trip trip = tlc_trip(dice, company, statuses, pickup, index);
         trip.record.update(extra);
+        if (!assigned) {
+            // Never assigned: no driver licence and no plate, which the TLC file refuses.
+            trip.record.erase("tlcAssignmentSnapshot");
+            trip.offers.clear();
+        }
         auto number = r::next_reservation_number(database, company.uid);
         if (!number) return tl::unexpected(number.error());
         trip.record["readableId"] = *number;
@@ -352,6 +359,12 @@ tl::expected<void, std::string> seed_report_trips(store::Database& database,
     // The demo company's own TLC trips: one every third day over the last four months.
     if (auto written = write_trips(database, engine, {company_uid, "B03404", "Tovra Manhattan"},
                                    statuses, now_seconds, 40, 3, json::object());
+        !written)
+        return written;
+
+    // Two trips of five months ago whose driver was never recorded: a period the TLC file blocks.
+    if (auto written = write_trips(database, engine, {company_uid, "B03404", "Tovra Manhattan"},
+                                   statuses, now_seconds, 2, 1, json::object(), 150, false);
         !written)
         return written;
 

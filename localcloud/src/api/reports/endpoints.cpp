@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <set>
 
-#include "api/reports/tlc_trip_record.hpp"
+#include "api/reports/tlc_trips.hpp"
 #include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "firestore/documents.hpp"
@@ -29,17 +28,6 @@ tl::expected<void, ApiError> require_operator(const Context& context) {
         return tl::unexpected(forbidden("Only the marketplace operator's account may read this."));
     }
     return {};
-}
-
-tl::expected<std::int64_t, ApiError> seconds_query(const Context& context, std::string_view key) {
-    const auto text = context.query(key);
-    if (!text) return tl::unexpected(bad_request(fmt::format("\"{}\" is missing", key)));
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size() || value < 0) {
-        return tl::unexpected(bad_request(fmt::format("\"{}\" must be Unix seconds", key)));
-    }
-    return value;
 }
 
 // Account documents under users/ (one per tenant).
@@ -62,18 +50,6 @@ std::vector<json> applications_of(const firestore::Engine& engine, const std::st
     return applications;
 }
 
-StatusNames status_names(const firestore::Engine& engine) {
-    StatusNames names;
-    for (const auto& status : reservations::load_collection(engine, "statuses")) {
-        const std::string id = text_member(status, "id");
-        if (id.empty()) continue;
-        std::string name = text_member(status, "name");
-        if (name.empty()) name = text_member(status, "label");
-        names[id] = name.empty() ? id : name;
-    }
-    return names;
-}
-
 // How a tenant's bookings reach the operator's base.
 struct TenantSource {
     std::string source_type;  // "" for the operator's own bookings
@@ -82,11 +58,8 @@ struct TenantSource {
 
 Reply list_partner_reservations(Context& context) {
     if (auto allowed = require_operator(context); !allowed) return tl::unexpected(allowed.error());
-    auto from = seconds_query(context, "from");
-    if (!from) return tl::unexpected(from.error());
-    auto to = seconds_query(context, "to");
-    if (!to) return tl::unexpected(to.error());
-    if (*to < *from) return tl::unexpected(bad_request("\"to\" must not be before \"from\""));
+    auto range = seconds_range(context);
+    if (!range) return tl::unexpected(range.error());
     auto engine = resources::engine_of(context);
     if (!engine) return tl::unexpected(engine.error());
     const firestore::Engine& store = **engine;
@@ -105,31 +78,7 @@ Reply list_partner_reservations(Context& context) {
     const StatusNames names = status_names(store);
     json rows = json::array();
     for (const auto& [uid, source] : sources) {
-        for (const firestore::Document* document :
-             reservations::reservation_documents(store, uid)) {
-            json record = reservations::plain_record(*document);
-            const json& day = record.contains("day") ? record["day"] : json();
-            if (!day.is_number() || day.get<double>() < static_cast<double>(*from) ||
-                day.get<double>() > static_cast<double>(*to))
-                continue;
-            if (auto status = record.find("reservationStatus");
-                status != record.end() && status->is_string()) {
-                if (auto name = reservations::status_name(store, status->get<std::string>());
-                    name && lower_trimmed(*name) == "cancelled")
-                    continue;
-            }
-            const std::string id = text_member(record, "id");
-            const std::string reservation_path = reservations::reservation_path(uid, id);
-            json offers = json::array();
-            for (auto& offer : reservations::load_collection(store, reservation_path + "/offers"))
-                offers.push_back(std::move(offer));
-            json logs = json::array();
-            for (auto& log : reservations::load_collection(store, reservation_path + "/job-logs"))
-                logs.push_back(std::move(log));
-            json trip = record;
-            trip["reportAssignedOffer"] = assigned_offer(offers, names);
-            trip["reportJobLogs"] = logs;
-            record["reportTlcRow"] = tlc_trip_record(trip);
+        for (json& record : tlc_trips(store, uid, range->from, range->to, names)) {
             if (!source.source_type.empty()) {
                 const json& application = source.application;
                 record["commercialPartnerMirror"] = {

@@ -41,7 +41,9 @@ class RecordingExchange final : public http::Exchange {
 
 struct Answer {
     int status = 0;
-    nlohmann::json body;
+    nlohmann::json body;   // parsed; discarded (not JSON) for file answers
+    std::string raw;       // the bytes as sent
+    http::HeaderList headers;
 };
 
 class ApiHarness : public ::testing::Test {
@@ -93,7 +95,8 @@ class ApiHarness : public ::testing::Test {
         EXPECT_TRUE(exchange->response_) << target;
         if (!exchange->response_) return {};
         return {exchange->response_->status,
-                nlohmann::json::parse(exchange->response_->body, nullptr, false)};
+                nlohmann::json::parse(exchange->response_->body, nullptr, false),
+                exchange->response_->body, exchange->response_->headers};
     }
 
     // Stores plain documents (path, members) in one server-side commit.
