@@ -9,7 +9,7 @@ debian_packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libsodium-dev libsqlite3-dev
   nlohmann-json3-dev libexpected-dev libboost-dev libcurl4-openssl-dev libfmt-dev
   libgtest-dev clang-14 libclang-rt-14-dev minisign
-  xvfb xauth webkit2gtk-driver chromium imagemagick
+  xvfb xauth webkit2gtk-driver chromium imagemagick libqrencode-dev libpng-dev
 )
 
 missing=()

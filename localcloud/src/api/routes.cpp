@@ -13,6 +13,7 @@
 #include "api/lookups/endpoints.hpp"
 #include "api/partners/endpoints.hpp"
 #include "api/payments/endpoints.hpp"
+#include "api/profiles/endpoints.hpp"
 #include "api/reports/endpoints.hpp"
 #include "api/reports/tlc_submissions.hpp"
 #include "api/reservations/change_notices.hpp"
@@ -30,7 +31,7 @@ std::vector<Endpoint> all_endpoints() {
                         dispatch::endpoints, reports::endpoints, reports::tlc_submission_endpoints,
                         payments::endpoints,
                         flights::endpoints, lookups::endpoints, partners::endpoints,
-                        drivers::endpoints, commercial::endpoints}) {
+                        drivers::endpoints, commercial::endpoints, profiles::endpoints}) {
         auto more = table();
         endpoints.insert(endpoints.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));

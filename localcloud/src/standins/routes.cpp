@@ -5,7 +5,9 @@
 #include "standins/map_style_routes.hpp"
 #include "standins/maps_routes.hpp"
 #include "standins/open_data_routes.hpp"
+#include "standins/qr_routes.hpp"
 #include "standins/update_feed.hpp"
+#include "standins/widget_routes.hpp"
 
 namespace lc::standins {
 
@@ -16,6 +18,8 @@ void register_routes(Services& services) {
     register_boundaries_routes(services.router);
     register_update_feed(services.router, TOVRA_VERSION);
     register_card_routes(services);
+    register_qr_routes(services.router);
+    register_widget_routes(services.router);
 }
 
 }  // namespace lc::standins

@@ -68,11 +68,12 @@ public:
     nlohmann::json driver_validation_profile(const Member& driver) const;
     // The full shared profile, in sections (general, dmv, tlc, ... fleet, profiles).
     nlohmann::json shared_info(const Member& partner) const;
+    // The company profiles of `uid` as relationship documents copy them: [{id, data, matchedAreas}].
+    nlohmann::json company_profiles(std::string_view uid) const;
 
 private:
     // What the other account's relationship document says about `member`.
     nlohmann::json descriptor(const Member& member) const;
-    nlohmann::json company_profiles(std::string_view uid) const;
     std::optional<nlohmann::json> relationship(std::string_view uid, std::string_view collection,
                                                std::string_view id) const;
     // The paths of `uid`'s documents in `collection` that concern `other` (its own id, or a

@@ -1,17 +1,8 @@
 #include "api/resources/resources.hpp"
 
+#include "api/profiles/endpoints.hpp"
+
 namespace lc::api::resources {
-
-namespace {
-
-// The workspace calls this after saving or deleting a company profile or a vehicle so that
-// copies propagated elsewhere can be refreshed. The local cloud keeps no such copies: every
-// reader goes to the company's own documents, so acknowledging is all there is to do.
-Reply flush_update(Context&) {
-    return ok(nlohmann::json::object());
-}
-
-}  // namespace
 
 std::vector<Endpoint> endpoints() {
     std::vector<Endpoint> all;
@@ -21,7 +12,9 @@ std::vector<Endpoint> endpoints() {
         all.insert(all.end(), std::make_move_iterator(more.begin()),
                    std::make_move_iterator(more.end()));
     }
-    all.push_back({"PATCH", "users/{uid}/flush-update", flush_update, Tenant::path_only("uid")});
+    // Called after a company profile or a vehicle is saved or deleted (profiles/endpoints.hpp).
+    all.push_back({"PATCH", "users/{uid}/flush-update", profiles::flush_partner_copies,
+                   Tenant::path_only("uid")});
     return all;
 }
 
