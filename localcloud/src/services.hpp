@@ -16,6 +16,10 @@
 #include "http/log.hpp"
 #include "store/sqlite.hpp"
 
+namespace lc::firestore {
+class Engine;
+}
+
 namespace lc {
 
 struct Services {
@@ -44,8 +48,14 @@ struct Services {
         bool allow_sign_up = false;
     } settings;
 
-    // Lets one module hand an object to modules registered after it (e.g. the Firestore
-    // engine to the company API and the seed). One object per type.
+    // The document engine. The Firestore module opens it before any other module that needs it
+    // registers, and `serve` stops when it cannot, so modules and request handlers use it
+    // without checking that it exists.
+    firestore::Engine& engine() const { return *engine_; }
+    void set_engine(std::shared_ptr<firestore::Engine> engine) { engine_ = std::move(engine); }
+
+    // Lets one module hand an object to modules registered after it (e.g. the account
+    // directory to `serve`). One object per type.
     template <typename T>
     void provide(std::shared_ptr<T> object) {
         provided_[std::type_index(typeid(T))] = std::move(object);
@@ -58,6 +68,7 @@ struct Services {
     }
 
 private:
+    std::shared_ptr<firestore::Engine> engine_;
     std::map<std::type_index, std::shared_ptr<void>> provided_;
 };
 

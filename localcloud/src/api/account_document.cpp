@@ -37,9 +37,8 @@ nlohmann::json plain_of(const nlohmann::json& value) {
 }  // namespace
 
 std::optional<nlohmann::json> read_account_document(Services& services, std::string_view uid) {
-    auto* engine = services.find<firestore::Engine>();
-    if (engine == nullptr || uid.empty() || uid.find('/') != std::string_view::npos) return std::nullopt;
-    auto document = engine->get("users/" + std::string(uid));
+    if (uid.empty() || uid.find('/') != std::string_view::npos) return std::nullopt;
+    auto document = services.engine().get("users/" + std::string(uid));
     if (!document) return std::nullopt;
     nlohmann::json plain = nlohmann::json::object();
     for (const auto& [name, value] : document->fields.items()) plain[name] = plain_of(value);

@@ -41,18 +41,14 @@ std::vector<Endpoint> all_endpoints() {
 
 tl::expected<void, std::string> register_routes(Services& services) {
     // Attached before any commit, so the reservations list stays in step from the start.
-    if (auto* engine = services.find<firestore::Engine>()) {
-        if (auto index = reservations::list_index(services, *engine); !index)
-            return tl::unexpected("The reservations list index could not start: " + index.error());
-    }
+    if (auto index = reservations::list_index(services, services.engine()); !index)
+        return tl::unexpected("The reservations list index could not start: " + index.error());
     auto api = std::make_shared<Api>(services, all_endpoints());
     services.router.add("*", api->base() + "*",
                         [api](std::shared_ptr<http::Exchange> exchange) { api->handle(exchange); });
-    if (auto* engine = services.find<firestore::Engine>()) {
-        reservations::start_notice_pruning(services.router.executor(), *engine, services.notice_retention,
-                                           services.log);
-        activity::watch_record_changes(services, *engine);
-    }
+    reservations::start_notice_pruning(services.router.executor(), services.engine(),
+                                       services.notice_retention, services.log);
+    activity::watch_record_changes(services, services.engine());
     if (services.test_hooks) {
         dispatch::register_test_hooks(services);
         partners::register_test_hooks(services);

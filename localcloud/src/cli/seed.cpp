@@ -59,15 +59,15 @@ tl::expected<Seeded, std::string> seed_demo(store::Database& database, firestore
         const std::string role = entry.at("role");
         const std::string code = generate_account_code();
         const std::string password = generate_password();
-        auto account = accounts.create(entry.at("email").get<std::string>(), password,
-                                        entry.value("displayName", ""), true,
-                                        {{"role", role}, {"activeRole", role}, {"code", code}});
-        if (!account) return tl::unexpected(account.error());
+        auto account = TRY(accounts.create(entry.at("email").get<std::string>(), password,
+                                           entry.value("displayName", ""), true,
+                                           {{"role", role}, {"activeRole", role}, {"code", code}}));
         std::optional<std::string> owner;
         if (entry.contains("owner")) owner = uid_by_key.at(entry.at("owner").get<std::string>());
-        uid_by_key[key] = account->uid;
+        uid_by_key[key] = account.uid;
         passwords[key] = password;
-        documents.emplace_back("users/" + account->uid, account_document(*account, role, code, owner));
+        documents.emplace_back("users/" + account.uid,
+                               account_document(account, role, code, owner));
     }
     for (const char* collection : {"statuses", "job-types", "vehicle-types"}) {
         for (auto record : demo.at(collection)) {

@@ -258,9 +258,8 @@ tl::expected<std::map<std::string, json>, std::string> add_team(Documents& docum
                                                 member.at("lastName").get<std::string>());
         const std::string code = generate_account_code();
         auto account =
-            accounts.create(member.at("email").get<std::string>(), generate_password(), display,
-                            true, {{"role", role}, {"activeRole", role}, {"code", code}});
-        if (!account) return tl::unexpected(account.error());
+            TRY(accounts.create(member.at("email").get<std::string>(), generate_password(), display,
+                                true, {{"role", role}, {"activeRole", role}, {"code", code}}));
         json vehicles = json::array();
         for (const auto& vehicle_id : member.at("fleet")) {
             const auto& vehicle = find_by_id(fleet, vehicle_id);
@@ -294,19 +293,19 @@ tl::expected<std::map<std::string, json>, std::string> add_team(Documents& docum
             profile["tlc"] = {{"number", member.at("tlcNumber")}};
         }
 
-        json account_fields = account_document(*account, role, code, company_uid);
+        json account_fields = account_document(account, role, code, company_uid);
         account_fields.update(profile);
-        documents.emplace_back("users/" + account->uid, account_fields);
+        documents.emplace_back("users/" + account.uid, account_fields);
 
         json entry = profile;
-        entry.update({{"uid", account->uid},
-                      {"email", account->email},
+        entry.update({{"uid", account.uid},
+                      {"email", account.email},
                       {"displayName", display},
                       {"name", display},
                       {"code", code},
                       {"role", role},
                       {"linkedAt", {{"$timestamp", "now"}}}});
-        documents.emplace_back(fmt::format("users/{}/linked-users/{}", company_uid, account->uid),
+        documents.emplace_back(fmt::format("users/{}/linked-users/{}", company_uid, account.uid),
                                entry);
         linked[member.at("key").get<std::string>()] = entry;
     }

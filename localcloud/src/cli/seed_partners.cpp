@@ -7,6 +7,7 @@
 
 #include "api/partners/network.hpp"
 #include "cli/maintenance.hpp"
+#include "try.hpp"
 
 namespace lc::cli {
 
@@ -100,22 +101,22 @@ tl::expected<void, std::string> seed_partners(firestore::Engine& engine, auth::A
     for (const auto& partner : json::parse(partners_json)) {
         const std::string role = partner.at("role");
         const std::string code = partner.at("code");
-        auto account = accounts.create(partner.at("email").get<std::string>(), generate_password(),
-                                       partner.at("displayName").get<std::string>(), true,
-                                       {{"role", role}, {"activeRole", role}, {"code", code}});
-        if (!account) return tl::unexpected(account.error());
-        uid_by_key[partner.at("key")] = account->uid;
-        json fields = account_document(*account, role, code, std::nullopt);
+        auto account =
+            TRY(accounts.create(partner.at("email").get<std::string>(), generate_password(),
+                                partner.at("displayName").get<std::string>(), true,
+                                {{"role", role}, {"activeRole", role}, {"code", code}}));
+        uid_by_key[partner.at("key")] = account.uid;
+        json fields = account_document(account, role, code, std::nullopt);
         if (partner.contains("profile")) fields.update(partner.at("profile"));
         if (partner.value("complete", false))
             fields.update(complete_driver_profile(partner["profile"].at("firstName"), partner["profile"].at("lastName")));
-        documents.emplace_back("users/" + account->uid, fields);
+        documents.emplace_back("users/" + account.uid, fields);
         if (partner.contains("companyProfile")) {
             json profile = partner.at("companyProfile");
             const json areas = profile.at("areas");
             profile.erase("areas");
-            profile["ownerUserId"] = account->uid;
-            const std::string path = fmt::format("users/{}/company-profiles/main", account->uid);
+            profile["ownerUserId"] = account.uid;
+            const std::string path = fmt::format("users/{}/company-profiles/main", account.uid);
             documents.emplace_back(path, profile);
             for (std::size_t i = 0; i < areas.size(); ++i)
                 documents.emplace_back(fmt::format("{}/areas/area-{}", path, i + 1), areas[i]);

@@ -330,14 +330,12 @@ tl::expected<std::string, std::string> company_account(firestore::Engine& engine
                                                        const std::string& email,
                                                        const std::string& display_name) {
     const std::string code = generate_account_code();
-    auto account = accounts.create(
+    auto account = TRY(accounts.create(
         email, generate_password(), display_name, true,
-        {{"role", "company-admin"}, {"activeRole", "company-admin"}, {"code", code}});
-    if (!account) return tl::unexpected(account.error());
-    TRY(write_documents(engine,
-                        {{"users/" + account->uid,
-                          account_document(*account, "company-admin", code, std::nullopt)}}));
-    return account->uid;
+        {{"role", "company-admin"}, {"activeRole", "company-admin"}, {"code", code}}));
+    TRY(write_documents(engine, {{"users/" + account.uid, account_document(account, "company-admin",
+                                                                           code, std::nullopt)}}));
+    return account.uid;
 }
 
 }  // namespace

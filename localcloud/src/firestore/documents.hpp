@@ -4,7 +4,7 @@
 // client's commit does. Server-side writers pass Caller::server_side() and bypass the access
 // rules; values are Firestore REST JSON values (plain_to_fields converts plain JSON).
 //
-//   auto& engine = *services.find<lc::firestore::Engine>();
+//   auto& engine = services.engine();
 //   engine.commit({lc::firestore::set_write("statuses/s1", lc::firestore::plain_to_fields(
 //                      {{"name", "Quoted"}, {"type", "reservation"}}))},
 //                 lc::firestore::Caller::server_side());

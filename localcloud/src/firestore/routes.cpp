@@ -23,7 +23,7 @@ tl::expected<void, std::string> register_routes(Services& services) {
     engine->release_after([executor = services.router.executor()](std::function<void()> task) {
         boost::asio::post(executor, std::move(task));
     });
-    services.provide(engine);
+    services.set_engine(engine);
     auto channels = std::make_shared<ChannelService>(engine, services.tokens, services.router.executor());
     services.provide(channels);
     const auth::TokenVerifier& tokens = services.tokens;

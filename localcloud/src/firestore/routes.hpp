@@ -10,7 +10,7 @@ struct Services;
 
 namespace lc::firestore {
 
-// Opens the engine on services.database, provides it (services.find<Engine>()) to the modules
+// Opens the engine on services.database, hands it (services.engine()) to the modules
 // registered after this one, and adds the REST and streaming-channel endpoints. The error says
 // why the engine could not be opened.
 tl::expected<void, std::string> register_routes(Services& services);

@@ -40,18 +40,17 @@ tl::expected<Transform, Error> parse_transform(const json& transform) {
         out.operand = std::move(value);
         return {};
     };
-    tl::expected<void, Error> result;
     if (transform.contains("setToServerValue")) {
         if (transform["setToServerValue"] != "REQUEST_TIME") {
             return tl::unexpected(invalid_argument("setToServerValue must be REQUEST_TIME."));
         }
         out.kind = Transform::Kind::ServerTime;
     } else if (transform.contains("increment")) {
-        result = numeric("increment", Transform::Kind::Increment);
+        TRY(numeric("increment", Transform::Kind::Increment));
     } else if (transform.contains("maximum")) {
-        result = numeric("maximum", Transform::Kind::Maximum);
+        TRY(numeric("maximum", Transform::Kind::Maximum));
     } else if (transform.contains("minimum")) {
-        result = numeric("minimum", Transform::Kind::Minimum);
+        TRY(numeric("minimum", Transform::Kind::Minimum));
     } else if (transform.contains("appendMissingElements") || transform.contains("removeAllFromArray")) {
         const bool append = transform.contains("appendMissingElements");
         auto value = TRY(normalize_array_operand(transform[append ? "appendMissingElements" : "removeAllFromArray"]));
@@ -60,7 +59,6 @@ tl::expected<Transform, Error> parse_transform(const json& transform) {
     } else {
         return tl::unexpected(invalid_argument("Unknown field transform."));
     }
-    if (!result) return tl::unexpected(result.error());
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include "pricing/system_taxes.hpp"
 #include "text.hpp"
 #include "time/zone_clock.hpp"
+#include "try.hpp"
 
 namespace lc::pricing {
 
@@ -549,20 +550,20 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
     }
 
     // The ride.
-    tl::expected<Ride, std::string> ride = flat_ride(rates, trip, company);
-    if (ride && ride->active_flat_rate.is_null())
-        ride = trip.hourly ? hourly_ride(rates, trip, vehicle_name) : distance_ride(rates, trip, unit);
-    if (!ride) return tl::unexpected(ride.error());
-    if (ride->active_flat_rate.is_null()) {
+    Ride ride = TRY(flat_ride(rates, trip, company));
+    if (ride.active_flat_rate.is_null())
+        ride = TRY(trip.hourly ? hourly_ride(rates, trip, vehicle_name)
+                               : distance_ride(rates, trip, unit));
+    if (ride.active_flat_rate.is_null()) {
         if (auto minimum = number_of(member(rates, "miniumRate"));
-            minimum && ride->amount < *minimum) {
-            ride->amount = to_cents(*minimum);
-            ride->minimum_applied = ride->amount;
+            minimum && ride.amount < *minimum) {
+            ride.amount = to_cents(*minimum);
+            ride.minimum_applied = ride.amount;
         }
     }
-    fare["rateSpread"] = ride->rate_spread;
-    if (!ride->active_flat_rate.is_null()) fare["activeFlatRate"] = ride->active_flat_rate;
-    if (ride->minimum_applied) fare["miniumRate"] = *ride->minimum_applied;
+    fare["rateSpread"] = ride.rate_spread;
+    if (!ride.active_flat_rate.is_null()) fare["activeFlatRate"] = ride.active_flat_rate;
+    if (ride.minimum_applied) fare["miniumRate"] = *ride.minimum_applied;
 
     json subtotals = json::object();
     // Stops and waiting.
@@ -572,7 +573,7 @@ tl::expected<json, std::string> price_trip(const json& reservation, const json& 
     subtotals["stops"] = stops;
     subtotals["waitingTimeMinutesTotal"] = trip.waiting_minutes;
     subtotals["waitingTimePriceTotal"] = waiting;
-    const double after_ride = to_cents(ride->amount + stops + waiting);
+    const double after_ride = to_cents(ride.amount + stops + waiting);
     subtotals["afterRideDetails"] = after_ride;
 
     // Increases and decreases.

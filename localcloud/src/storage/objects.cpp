@@ -242,13 +242,12 @@ tl::expected<ObjectStore, std::string> ObjectStore::open(store::Database& databa
     }
     auto existing = TRY(database.prepare(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'storage_objects'"));
-    auto had_tables = existing.step();
-    if (!had_tables) return tl::unexpected(had_tables.error());
+    auto had_tables = TRY(existing.step());
     TRY(database.exec(schema));
     ObjectStore store(database, std::move(objects_dir));
     const bool has_files = std::filesystem::directory_iterator(store.dir_, error) !=
                            std::filesystem::directory_iterator();
-    if (!*had_tables && has_files) {
+    if (!had_tables && has_files) {
         store.skipped_orphan_sweep_ = true;
     } else {
         TRY(store.remove_orphans());

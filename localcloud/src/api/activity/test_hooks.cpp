@@ -15,14 +15,12 @@ tl::expected<nlohmann::json, ApiError> clear_activity(const nlohmann::json& body
     auto tenant = TRY(required_string(body, "tenantUid"));
     if (tenant.empty() || tenant.find('/') != std::string::npos)
         return tl::unexpected(bad_request("Malformed tenantUid"));
-    auto* engine = services.find<firestore::Engine>();
-    if (engine == nullptr)
-        return tl::unexpected(ApiError{503, "The document store is not running"});
+    firestore::Engine& engine = services.engine();
     std::size_t removed = 0;
     for (const char* collection : {"notifications", "docs-library"}) {
         const std::string path = fmt::format("users/{}/{}", tenant, collection);
         std::vector<firestore::Write> writes;
-        for (const auto& record : reservations::load_collection(*engine, path))
+        for (const auto& record : reservations::load_collection(engine, path))
             writes.push_back(firestore::delete_write(
                 fmt::format("{}/{}", path, record.at("id").get<std::string>())));
         removed += writes.size();
@@ -31,7 +29,7 @@ tl::expected<nlohmann::json, ApiError> clear_activity(const nlohmann::json& body
             const auto end = std::min(writes.size(), start + firestore::max_writes_per_commit);
             std::vector<firestore::Write> part(writes.begin() + static_cast<std::ptrdiff_t>(start),
                                                writes.begin() + static_cast<std::ptrdiff_t>(end));
-            if (auto committed = engine->commit(std::move(part), firestore::Caller::server_side());
+            if (auto committed = engine.commit(std::move(part), firestore::Caller::server_side());
                 !committed)
                 return tl::unexpected(ApiError{500, committed.error().message});
         }

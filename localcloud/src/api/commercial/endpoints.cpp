@@ -97,33 +97,33 @@ Applicant applicant_of(const Context& context) {
 
 // K1
 Reply list_applications(Context& context) {
-    auto engine = TRY(resources::engine_of(context));
+    firestore::Engine& engine = context.services.engine();
     json list = json::array();
-    for (auto& application : applications_newest_first(*engine, context.principal.uid))
+    for (auto& application : applications_newest_first(engine, context.principal.uid))
         list.push_back(std::move(application));
     return ok({{"applications", std::move(list)}});
 }
 
 // K2
 Reply read_draft(Context& context) {
-    auto engine = TRY(resources::engine_of(context));
+    firestore::Engine& engine = context.services.engine();
     const std::string& profile_id = context.param("companyProfileId");
     if (!resources::is_document_id(profile_id))
         return tl::unexpected(bad_request("The company profile id is not valid."));
     // No draft is an ordinary answer: the view restores nothing.
-    auto stored = engine->lookup(draft_path(context.principal.uid, profile_id));
+    auto stored = engine.lookup(draft_path(context.principal.uid, profile_id));
     return ok({{"draft", stored ? resources::plain_of_fields(stored->fields) : json()}});
 }
 
 // K3
 Reply save_draft(Context& context) {
-    auto engine = TRY(resources::engine_of(context));
+    firestore::Engine& engine = context.services.engine();
     const std::string& profile_id = context.param("companyProfileId");
-    TRY(existing_profile(*engine, context.principal.uid, profile_id));
+    TRY(existing_profile(engine, context.principal.uid, profile_id));
     auto draft = TRY(draft_from_body(context.body, applicant_of(context)));
     draft["companyProfileId"] = profile_id;
     draft["updatedAt"] = now_milliseconds();
-    TRY(resources::commit(*engine,
+    TRY(resources::commit(engine,
                           {firestore::set_write(draft_path(context.principal.uid, profile_id),
                                                 firestore::plain_to_fields(draft))},
                           "Unable to save the Commercial Partner draft"));
@@ -150,17 +150,17 @@ bool lacks_a_document(const json& application) {
 
 // K4
 Reply submit_application(Context& context) {
-    auto engine = TRY(resources::engine_of(context));
+    firestore::Engine& engine = context.services.engine();
     auto submission = TRY(submission_from_body(context.body, applicant_of(context)));
     const std::string& uid = context.principal.uid;
-    auto profile = TRY(existing_profile(*engine, uid, submission.company_profile_id));
+    auto profile = TRY(existing_profile(engine, uid, submission.company_profile_id));
     const json profile_fields = resources::plain_of_fields(profile->fields);
 
     json application = std::move(submission.application);
     std::string id = new_document_id();
     std::string status = "pending_review";
     json history = json::array();
-    if (auto previous = application_of_profile(*engine, uid, submission.company_profile_id)) {
+    if (auto previous = application_of_profile(engine, uid, submission.company_profile_id)) {
         const std::string previous_status = text_member(*previous, "status");
         if (submission.documentation_remediation) {
             if (previous_status != "approved" || !lacks_a_document(*previous))
@@ -194,7 +194,7 @@ Reply submit_application(Context& context) {
                         {"reviewNotes", ""},
                         {"agreementHistory", std::move(history)}});
     // Strictly after the newest one, so two submissions in one millisecond keep their order.
-    for (const auto& other : applications_newest_first(*engine, uid)) {
+    for (const auto& other : applications_newest_first(engine, uid)) {
         const auto after = static_cast<std::int64_t>(submitted_ms(other)) + 1;
         if (application["submittedAt"].get<std::int64_t>() < after)
             application["submittedAt"] = after;
@@ -204,7 +204,7 @@ Reply submit_application(Context& context) {
     writes.push_back(
         firestore::set_write(application_path(uid, id), firestore::plain_to_fields(application)));
     writes.push_back(firestore::delete_write(draft_path(uid, submission.company_profile_id)));
-    TRY(resources::commit(*engine, std::move(writes),
+    TRY(resources::commit(engine, std::move(writes),
                           "Unable to submit the Commercial Partner application"));
     application["id"] = id;
     return ok({{"application", std::move(application)}});
@@ -229,9 +229,7 @@ tl::expected<std::string, ApiError> tenant_named(const json& body, Services& ser
 }
 
 tl::expected<json, ApiError> review(const json& body, Services& services) {
-    auto* engine = services.find<firestore::Engine>();
-    if (engine == nullptr)
-        return tl::unexpected(ApiError{503, "The document store is not running"});
+    firestore::Engine& engine = services.engine();
     auto uid = TRY(tenant_named(body, services));
     const std::string id = text_member(body, "applicationId");
     if (!resources::is_document_id(id))
@@ -240,7 +238,7 @@ tl::expected<json, ApiError> review(const json& body, Services& services) {
     if (std::find(review_statuses.begin(), review_statuses.end(), status) == review_statuses.end())
         return tl::unexpected(bad_request(
             fmt::format("\"status\" must be one of {}", fmt::join(review_statuses, ", "))));
-    auto stored = engine->lookup(application_path(uid, id));
+    auto stored = engine.lookup(application_path(uid, id));
     if (!stored) return tl::unexpected(not_found(fmt::format("No application {}", id)));
     json application = resources::plain_of_fields(stored->fields);
 
@@ -261,7 +259,7 @@ tl::expected<json, ApiError> review(const json& body, Services& services) {
         firestore::set_write(application_path(uid, id), firestore::plain_to_fields(application)));
     const std::string profile_id = text_member(application, "companyProfileId");
     if (resources::is_document_id(profile_id)) {
-        if (auto profile = engine->lookup(profile_path(uid, profile_id))) {
+        if (auto profile = engine.lookup(profile_path(uid, profile_id))) {
             json fields = resources::plain_of_fields(profile->fields);
             const bool approved = status == "approved";
             fields["commercialPartner"] = {
@@ -274,7 +272,7 @@ tl::expected<json, ApiError> review(const json& body, Services& services) {
                                                   firestore::plain_to_fields(fields)));
         }
     }
-    auto committed = engine->commit(std::move(writes), firestore::Caller::server_side());
+    auto committed = engine.commit(std::move(writes), firestore::Caller::server_side());
     if (!committed)
         return tl::unexpected(
             server_failure("Unable to record the review", committed.error().message));

@@ -28,14 +28,6 @@ using Engine = firestore::Engine;
 
 constexpr std::size_t max_recipients = 200;
 
-tl::expected<Engine*, ApiError> engine_of(const Context& context) {
-    auto* engine = context.services.find<Engine>();
-    if (engine == nullptr)
-        return tl::unexpected(
-            ApiError{503, "The document store is not running; restart the local cloud"});
-    return engine;
-}
-
 const DispatchTestState& test_state(const Context& context) {
     static const DispatchTestState defaults;
     const auto* state = context.services.find<DispatchTestState>();
@@ -113,8 +105,8 @@ tl::expected<Desk, ApiError> open_desk(Context& context) {
         auto sent = TRY(required_string(context.body, "reservationId"));
         id = sent;
     }
-    auto engine = TRY(engine_of(context));
-    return Desk::open(*engine, context.principal.uid, id);
+    firestore::Engine& engine = context.services.engine();
+    return Desk::open(engine, context.principal.uid, id);
 }
 
 Reply answer_with(const Desk& desk) {
@@ -223,8 +215,8 @@ tl::expected<void, ApiError> refuse_blocked(const Context& context, const Desk& 
 // D1
 tl::expected<void, ApiError> send_offers(Context& context, Desk& desk, std::int64_t now) {
     auto terms = TRY(offer_terms(context.body));
-    auto engine = engine_of(context);
-    auto chosen = TRY(recipients(**engine, context, max_recipients));
+    firestore::Engine& engine = context.services.engine();
+    auto chosen = TRY(recipients(engine, context, max_recipients));
     for (const auto& recipient : chosen) {
         TRY(refuse_blocked(context, desk, recipient));
     }
@@ -245,7 +237,7 @@ tl::expected<void, ApiError> send_community_offers(Context& context, Desk& desk,
     auto terms = TRY(offer_terms(context.body));
     auto sent = TRY(required_array(context.body, "communitiesToOffer"));
     if (sent.empty()) return tl::unexpected(bad_request("Choose at least one community"));
-    auto engine = engine_of(context);
+    firestore::Engine& engine = context.services.engine();
     const std::string& uid = context.principal.uid;
     json offered = desk.reservation().value("offeredCommunities", json::array());
     if (!offered.is_array()) offered = json::array();
@@ -253,13 +245,13 @@ tl::expected<void, ApiError> send_community_offers(Context& context, Desk& desk,
     for (const auto& community : sent) {
         const std::string id = community.is_object() ? r::text_member(community, "id") : "";
         if (!resources::is_document_id(id) ||
-            !r::load_tenant_document(**engine, uid, "communities", id)) {
+            !r::load_tenant_document(engine, uid, "communities", id)) {
             return tl::unexpected(bad_request(
                 fmt::format("The community \"{}\" does not belong to this company", id)));
         }
         if (std::find(offered.begin(), offered.end(), id) == offered.end()) offered.push_back(id);
         for (const auto& member :
-             r::load_collection(**engine, fmt::format("users/{}/communities/{}/group", uid, id))) {
+             r::load_collection(engine, fmt::format("users/{}/communities/{}/group", uid, id))) {
             members.push_back(member);
         }
     }
@@ -267,7 +259,7 @@ tl::expected<void, ApiError> send_community_offers(Context& context, Desk& desk,
     std::set<std::string> seen;
     for (const auto& member : members) {
         const std::string member_uid = r::text_member(member, "uid");
-        auto user = linked_user(**engine, uid, member_uid);
+        auto user = linked_user(engine, uid, member_uid);
         if (!user || !seen.insert(member_uid).second || desk.find_offer_of(member_uid)) continue;
         // Members who may not take a TLC trip are left out; the others are offered once.
         if (desk.is_tlc_trip() &&
@@ -284,8 +276,8 @@ tl::expected<void, ApiError> send_community_offers(Context& context, Desk& desk,
 // D3
 tl::expected<void, ApiError> send_direct_assignment(Context& context, Desk& desk, std::int64_t now) {
     auto terms = TRY(offer_terms(context.body));
-    auto engine = engine_of(context);
-    auto chosen = recipients(**engine, context, 1);
+    firestore::Engine& engine = context.services.engine();
+    auto chosen = recipients(engine, context, 1);
     if (!chosen) {
         if (chosen.error().message.starts_with("Choose at most"))
             return tl::unexpected(bad_request("A direct assignment goes to exactly one driver"));
@@ -349,9 +341,8 @@ tl::expected<std::size_t, ApiError> named_offer(const Desk& desk, const json& bo
 
 // D5
 tl::expected<void, ApiError> assign_driver(Context& context, Desk& desk, std::int64_t now) {
-    auto index = named_offer(desk, context.body, "offerToAssign");
-    if (!index) return tl::unexpected(index.error());
-    const json offer = desk.offers()[*index];
+    auto index = TRY(named_offer(desk, context.body, "offerToAssign"));
+    const json offer = desk.offers()[index];
     const std::string state =
         desk.statuses().label(offer.value("status", offer.value("driverStatus", json())));
     if (state != "Accepted") {
@@ -360,8 +351,8 @@ tl::expected<void, ApiError> assign_driver(Context& context, Desk& desk, std::in
                                  display_name(offer), state.empty() ? "Unassigned" : state)));
     }
     if (desk.is_tlc_trip()) {
-        auto engine = engine_of(context);
-        auto user = linked_user(**engine, context.principal.uid, r::text_member(offer, "uid"));
+        firestore::Engine& engine = context.services.engine();
+        auto user = linked_user(engine, context.principal.uid, r::text_member(offer, "uid"));
         if (!user) {
             return tl::unexpected(conflict(
                 fmt::format("{} is no longer linked to this company", display_name(offer))));
@@ -370,7 +361,7 @@ tl::expected<void, ApiError> assign_driver(Context& context, Desk& desk, std::in
     }
     const json actor = person_in_charge(context.principal);
     for (std::size_t i = 0; i < desk.offers().size(); ++i)
-        desk.move_offer(i, i == *index ? "Pre assigned" : "Taken", actor, now);
+        desk.move_offer(i, i == index ? "Pre assigned" : "Taken", actor, now);
     desk.set("driverStatus", desk.statuses().id("Pre assigned"));
     return {};
 }
@@ -463,7 +454,7 @@ Reply tlc_assignment_preflight(Context& context) {
     if (candidates.size() > max_recipients)
         return tl::unexpected(
             bad_request(fmt::format("Check at most {} drivers at once", max_recipients)));
-    auto engine = engine_of(context);
+    firestore::Engine& engine = context.services.engine();
     const auto official = live.value_or(false) ? OfficialCheck::Live : OfficialCheck::Skip;
     const auto now = r::now_seconds();
     json results = json::array();
@@ -473,7 +464,7 @@ Reply tlc_assignment_preflight(Context& context) {
             return tl::unexpected(
                 bad_request("\"candidates\" must be a list of {driverUid, selectedVehicle}"));
         auto uid = TRY(required_string(candidate, "driverUid"));
-        auto user = linked_user(**engine, context.principal.uid, uid);
+        auto user = linked_user(engine, context.principal.uid, uid);
         auto result = check_driver(context, desk, user, uid,
                                    candidate.value("selectedVehicle", json()), official);
         results.push_back(result.to_json(uid));

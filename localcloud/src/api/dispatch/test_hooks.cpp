@@ -28,12 +28,10 @@ void add_hook(Services& services, const char* method, const std::string& path, T
 tl::expected<Desk, ApiError> desk_of(const json& body, Services& services) {
     auto tenant = TRY(required_string(body, "tenantUid"));
     auto reservation = TRY(required_string(body, "reservationId"));
-    auto* engine = services.find<firestore::Engine>();
-    if (engine == nullptr)
-        return tl::unexpected(ApiError{503, "The document store is not running"});
+    firestore::Engine& engine = services.engine();
     if (tenant.find('/') != std::string::npos)
         return tl::unexpected(bad_request("Malformed tenantUid"));
-    return Desk::open(*engine, tenant, reservation);
+    return Desk::open(engine, tenant, reservation);
 }
 
 // The driver of an offer, as timelines and `assignedDriver` name people.
@@ -49,19 +47,17 @@ json driver_of(const json& offer) {
 // A driver accepts or declines an offer: {tenantUid, reservationId, offerId, answer}.
 tl::expected<json, ApiError> answer_offer(const json& body, Services& services) {
     auto desk = TRY(desk_of(body, services));
-    auto offer_id = required_string(body, "offerId");
-    auto answer = required_string(body, "answer");
-    if (!offer_id) return tl::unexpected(offer_id.error());
-    if (!answer) return tl::unexpected(answer.error());
-    if (*answer != "accept" && *answer != "decline")
+    auto offer_id = TRY(required_string(body, "offerId"));
+    auto answer = TRY(required_string(body, "answer"));
+    if (answer != "accept" && answer != "decline")
         return tl::unexpected(bad_request("\"answer\" must be \"accept\" or \"decline\""));
     // The driver application names its offer by the offer's id; tests may name the driver the
     // way the dispatch dialog keys its candidates (uid, user uid, e-mail or code).
-    auto index = desk.find_offer({{"id", *offer_id},
-                                  {"uid", *offer_id},
-                                  {"userUid", *offer_id},
-                                  {"code", *offer_id},
-                                  {"email", *offer_id}});
+    auto index = desk.find_offer({{"id", offer_id},
+                                  {"uid", offer_id},
+                                  {"userUid", offer_id},
+                                  {"code", offer_id},
+                                  {"email", offer_id}});
     if (!index) return tl::unexpected(not_found("The reservation has no such offer"));
     const json offer = desk.offers()[*index];
     const std::string state = desk.statuses().label(offer.value("status", json()));
@@ -69,7 +65,7 @@ tl::expected<json, ApiError> answer_offer(const json& body, Services& services) 
         return tl::unexpected(
             ApiError{409, fmt::format("The offer is {}, not open to an answer", state)});
     const auto now = r::now_seconds();
-    desk.move_offer(*index, *answer == "accept" ? "Accepted" : "Declined", driver_of(offer), now);
+    desk.move_offer(*index, answer == "accept" ? "Accepted" : "Declined", driver_of(offer), now);
     TRY(desk.commit(now));
     return desk.answer();
 }
@@ -124,8 +120,7 @@ tl::expected<json, ApiError> add_job_log(const json& body, Services& services) {
     writes.push_back(firestore::set_write(
         fmt::format("{}/job-logs/{}", r::reservation_path(desk.uid(), desk.id()), id),
         r::reservation_fields(record)));
-    auto committed = services.find<firestore::Engine>()->commit(std::move(writes),
-                                                                firestore::Caller::server_side());
+    auto committed = services.engine().commit(std::move(writes), firestore::Caller::server_side());
     if (!committed) return tl::unexpected(ApiError{500, committed.error().message});
     return json{{"id", id}};
 }
@@ -140,10 +135,10 @@ tl::expected<json, ApiError> emit_notification(const json& body, Services& servi
     const std::string path = fmt::format("users/{}/notifications/{}", tenant, id);
     if (!firestore::is_document_path(path) || firestore::path_segments(path).size() != 4)
         return tl::unexpected(bad_request("Malformed tenantUid or id"));
-    auto* engine = services.find<firestore::Engine>();
-    if (engine == nullptr) return tl::unexpected(ApiError{503, "The document store is not running"});
-    auto committed = engine->commit({firestore::set_write(path, firestore::plain_to_fields(*notification))},
-                                    firestore::Caller::server_side());
+    firestore::Engine& engine = services.engine();
+    auto committed =
+        engine.commit({firestore::set_write(path, firestore::plain_to_fields(*notification))},
+                      firestore::Caller::server_side());
     if (!committed) return tl::unexpected(bad_request(committed.error().message));
     return json{{"path", path}};
 }

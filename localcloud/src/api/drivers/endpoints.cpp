@@ -23,12 +23,8 @@ Reply live_locations_of_company(Context& context) {
         return tl::unexpected(
             forbidden("\"ownerEmail\" names another account than the one signed in"));
     }
-    auto* engine = context.services.find<firestore::Engine>();
-    if (engine == nullptr)
-        return tl::unexpected(
-            ApiError{503, "The document store is not running; restart the local cloud"});
-    return ok(
-        {{"drivers", live_locations(*engine, context.principal.uid, activity::now_millis())}});
+    firestore::Engine& engine = context.services.engine();
+    return ok({{"drivers", live_locations(engine, context.principal.uid, activity::now_millis())}});
 }
 
 tl::expected<json, ApiError> report_position(const json& body, Services& services) {
@@ -48,11 +44,9 @@ tl::expected<json, ApiError> report_position(const json& body, Services& service
             return tl::unexpected(bad_request("\"updatedAtMillis\" must be whole milliseconds"));
         position.at_millis = at->get<std::int64_t>();
     }
-    auto* engine = services.find<firestore::Engine>();
-    if (engine == nullptr)
-        return tl::unexpected(ApiError{503, "The document store is not running"});
+    firestore::Engine& engine = services.engine();
     auto committed =
-        engine->commit({position_write(driver, position)}, firestore::Caller::server_side());
+        engine.commit({position_write(driver, position)}, firestore::Caller::server_side());
     if (!committed) return tl::unexpected(bad_request(committed.error().message));
     return json{{"driverUid", driver}, {"updatedAtMillis", position.at_millis}};
 }

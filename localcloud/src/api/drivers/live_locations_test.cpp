@@ -27,7 +27,7 @@ class LiveLocationsTest : public ::testing::Test {
         auto engine = firestore::Engine::open(database_, "tovra-local");
         ASSERT_TRUE(engine);
         engine_ = std::shared_ptr<firestore::Engine>(std::move(*engine));
-        services_.provide(engine_);
+        services_.set_engine(engine_);
         services_.test_hooks = true;
         register_test_hooks(services_);
         const auto now = activity::now_millis();

@@ -19,7 +19,6 @@ namespace lc::api::lookups {
 namespace {
 
 using nlohmann::json;
-using resources::engine_of;
 using resources::plain_of_fields;
 using resources::tenant_collection;
 
@@ -76,7 +75,7 @@ tl::expected<json, ApiError> vehicle_types_to_price(firestore::Engine& engine, c
 }
 
 Reply vehicle_rates(Context& context) {
-    auto engine = TRY(engine_of(context));
+    firestore::Engine& engine = context.services.engine();
     auto reservation = TRY(required_object(context.body, "reservation"));
     const std::string& uid = context.param("uid");
     const std::string& profile_id = context.param("companyProfileId");
@@ -84,16 +83,17 @@ Reply vehicle_rates(Context& context) {
         return tl::unexpected(bad_request("The company profile id is not a document id."));
 
     pricing::CompanyRecords company;
-    auto profile = engine->get(fmt::format("{}/{}", tenant_collection(uid, "company-profiles"), profile_id));
+    auto profile =
+        engine.get(fmt::format("{}/{}", tenant_collection(uid, "company-profiles"), profile_id));
     if (!profile)
         return tl::unexpected(not_found(fmt::format("The company profile {} does not exist.", profile_id)));
     company.company_profile = record_of(*profile);
-    company.geofences = records_of(*engine, tenant_collection(uid, "geofences"));
-    company.overrides = records_of(*engine, tenant_collection(uid, "overrides"));
-    company.bonuses = records_of(*engine, tenant_collection(uid, "bonuses"));
-    company.taxes = records_of(*engine, tenant_collection(uid, "taxes"));
+    company.geofences = records_of(engine, tenant_collection(uid, "geofences"));
+    company.overrides = records_of(engine, tenant_collection(uid, "overrides"));
+    company.bonuses = records_of(engine, tenant_collection(uid, "bonuses"));
+    company.taxes = records_of(engine, tenant_collection(uid, "taxes"));
 
-    auto vehicle_types = TRY(vehicle_types_to_price(*engine, uid, context.body, reservation));
+    auto vehicle_types = TRY(vehicle_types_to_price(engine, uid, context.body, reservation));
     json pack = json::array();
     std::string first_failure;
     for (const auto& vehicle_type : vehicle_types) {
@@ -155,8 +155,9 @@ Reply flight_schedule(Context& context) {
 Reply check_existence(Context& context) {
     const std::string email = auth::normalise_email(context.param("email"));
     if (!auth::looks_like_email(email)) return tl::unexpected(bad_request("That is not an e-mail address."));
-    auto engine = TRY(engine_of(context));
-    for (const auto& client : records_of(*engine, tenant_collection(context.principal.uid, "clients"))) {
+    firestore::Engine& engine = context.services.engine();
+    for (const auto& client :
+         records_of(engine, tenant_collection(context.principal.uid, "clients"))) {
         if (auth::normalise_email(text_member(client, "email")) != email) continue;
         json general = {{"name", client.value("firstName", client.value("name", json("")))},
                         {"lastname", client.value("lastName", json(""))},

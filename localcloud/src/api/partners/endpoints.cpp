@@ -24,10 +24,10 @@ std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)
 // Runs `work` with the directory of the running server.
 template <typename Work>
 Reply with_network(Context& context, Work work) {
-    auto engine = TRY(resources::engine_of(context));
+    firestore::Engine& engine = context.services.engine();
     auto accounts = auth::Accounts::open(context.services.database, nullptr, context.services.project_id);
     if (!accounts) return tl::unexpected(server_failure("Unable to open the account directory", accounts.error()));
-    Network network(*engine, *accounts);
+    Network network(engine, *accounts);
     return work(network);
 }
 
@@ -190,13 +190,11 @@ void add_hook(Services& services, const std::string& path, Hook hook) {
                             tl::expected<json, ApiError> answer = [&]() -> tl::expected<json, ApiError> {
                                 if (!body.is_object())
                                     return tl::unexpected(bad_request("The body must be a JSON object"));
-                                auto* engine = services.find<firestore::Engine>();
-                                if (engine == nullptr)
-                                    return tl::unexpected(ApiError{503, "The document store is not running"});
+                                firestore::Engine& engine = services.engine();
                                 auto accounts =
                                     auth::Accounts::open(services.database, nullptr, services.project_id);
                                 if (!accounts) return tl::unexpected(server_failure("Unable to open the account directory", accounts.error()));
-                                Network network(*engine, *accounts);
+                                Network network(engine, *accounts);
                                 try {
                                     return hook(body, network);
                                 } catch (const json::exception& failure) {

@@ -30,11 +30,11 @@ ApiError conflict(std::string message) {
 }
 
 // The checks every payment request starts with (the frame has checked the tenant members): no
-// card numbers, the document store.
-tl::expected<firestore::Engine*, ApiError> checked_request(Context& context) {
+// card numbers, a named user.
+tl::expected<void, ApiError> checked_request(Context& context) {
     TRY(refuse_card_numbers(context));
     TRY(required_string(context.body, "user"));
-    return resources::engine_of(context);
+    return {};
 }
 
 tl::expected<json, ApiError> sent_reservation(const firestore::Engine& engine,
@@ -59,15 +59,17 @@ tl::expected<void, ApiError> save_ledger(firestore::Engine& engine, const Contex
 }
 
 Reply submit_payment(Context& context) {
-    auto engine = TRY(checked_request(context));
+    TRY(checked_request(context));
+    firestore::Engine& engine = context.services.engine();
     auto transaction = TRY(required_object(context.body, "transaction"));
-    auto reservation = TRY(sent_reservation(*engine, context));
+    auto reservation = TRY(sent_reservation(engine, context));
     json transactions = reservation.value("transactions", json::array());
     if (!transactions.is_array()) transactions = json::array();
-    auto entry = TRY(collected_entry(context, *engine, reservation, transaction,
-                                 context.body.value("paymentData", json::object()), transactions));
+    auto entry =
+        TRY(collected_entry(context, engine, reservation, transaction,
+                            context.body.value("paymentData", json::object()), transactions));
     transactions.push_back(entry);
-    TRY(save_ledger(*engine, context, reservation, transactions, "record the payment"));
+    TRY(save_ledger(engine, context, reservation, transactions, "record the payment"));
     return ok({{"transaction", entry}});
 }
 
@@ -83,11 +85,12 @@ tl::expected<std::size_t, ApiError> named_entry(const json& transactions, const 
 }
 
 Reply refund_payment(Context& context) {
-    auto engine = TRY(checked_request(context));
+    TRY(checked_request(context));
+    firestore::Engine& engine = context.services.engine();
     auto sent = TRY(required_object(context.body, "refundedTransaction"));
     auto amount = TRY(required_number(context.body, "amountToRefund"));
     auto position_name = TRY(optional_string(context.body, "refundedId"));
-    auto reservation = TRY(sent_reservation(*engine, context));
+    auto reservation = TRY(sent_reservation(engine, context));
     json transactions = reservation.value("transactions", json::array());
     auto index = TRY(named_entry(transactions, sent, position_name.value_or("")));
     const json& original = transactions[index];
@@ -127,15 +130,16 @@ Reply refund_payment(Context& context) {
         {"description",
          fmt::format("{} of {}", cents < remainder ? "Partial refund" : "Refund", name)}};
     apply_refund(transactions, index, cents, std::move(refund));
-    TRY(save_ledger(*engine, context, reservation, transactions, "record the refund"));
+    TRY(save_ledger(engine, context, reservation, transactions, "record the refund"));
     return ok({{"transaction", transactions.back()}});
 }
 
 Reply delete_payment(Context& context) {
-    auto engine = TRY(checked_request(context));
+    TRY(checked_request(context));
+    firestore::Engine& engine = context.services.engine();
     auto sent = TRY(required_object(context.body, "deletedTransaction"));
     auto position_name = TRY(optional_string(context.body, "deletedId"));
-    auto reservation = TRY(sent_reservation(*engine, context));
+    auto reservation = TRY(sent_reservation(engine, context));
     json transactions = reservation.value("transactions", json::array());
     auto index = TRY(named_entry(transactions, sent, position_name.value_or("")));
     json& entry = transactions[index];
@@ -156,7 +160,7 @@ Reply delete_payment(Context& context) {
     entry["deleted"] = true;
     entry["deletedAt"] = reservations::now_seconds();
     entry["deletedBy"] = creator_of(context);
-    TRY(save_ledger(*engine, context, reservation, transactions, "delete the transaction"));
+    TRY(save_ledger(engine, context, reservation, transactions, "delete the transaction"));
     return ok({{"id", name}, {"deleted", true}});
 }
 
@@ -173,10 +177,10 @@ tl::expected<json, ApiError> tenant_client(const firestore::Engine& engine, cons
 
 Reply list_client_cards(Context& context) {
     TRY(required_string(context.body, "adminUid"));
-    auto engine = TRY(resources::engine_of(context));
-    auto client = TRY(tenant_client(*engine, context, "clientUid"));
+    firestore::Engine& engine = context.services.engine();
+    auto client = TRY(tenant_client(engine, context, "clientUid"));
     json items = json::array();
-    for (auto& card : saved_cards(*engine, context.principal.uid, text_member(client, "id")))
+    for (auto& card : saved_cards(engine, context.principal.uid, text_member(client, "id")))
         items.push_back(std::move(card));
     return ok({{"items", items}});
 }
@@ -194,10 +198,9 @@ tl::expected<json, ApiError> widget_client(Context& context, const firestore::En
 }
 
 Reply sync_payment_methods(Context& context) {
-    auto engine = TRY(resources::engine_of(context));
-    auto client = TRY(widget_client(context, *engine));
-    const auto count =
-        saved_cards(*engine, context.principal.uid, text_member(client, "id")).size();
+    firestore::Engine& engine = context.services.engine();
+    auto client = TRY(widget_client(context, engine));
+    const auto count = saved_cards(engine, context.principal.uid, text_member(client, "id")).size();
     return ok({{"note", fmt::format("The local cloud reaches no Stripe account, so nothing was "
                                     "imported; this client has {} saved card{}.",
                                     count, count == 1 ? "" : "s")}});
@@ -217,8 +220,8 @@ std::string default_merchant(const firestore::Engine& engine, std::string_view u
 }
 
 Reply save_test_payment_method(Context& context) {
-    auto engine = TRY(resources::engine_of(context));
-    auto client = TRY(widget_client(context, *engine));
+    firestore::Engine& engine = context.services.engine();
+    auto client = TRY(widget_client(context, engine));
     auto scenario = TRY(required_string(context.body, "scenario"));
     const auto* card = cards::test_card_for_scenario(scenario);
     if (card == nullptr) {
@@ -235,9 +238,9 @@ Reply save_test_payment_method(Context& context) {
     method.exp_month = 12;
     method.exp_year = static_cast<int>(1970 + now / 31556952) + 3;
     method.outcome = card->outcome;
-    auto writes = save_default_card(*engine, context.principal.uid, text_member(client, "id"),
-                                    method, default_merchant(*engine, context.principal.uid), now);
-    TRY(resources::commit(*engine, std::move(writes), "save the test card"));
+    auto writes = save_default_card(engine, context.principal.uid, text_member(client, "id"),
+                                    method, default_merchant(engine, context.principal.uid), now);
+    TRY(resources::commit(engine, std::move(writes), "save the test card"));
     return ok({{"note", fmt::format("Stripe test card saved: {} ending in {}, the client's "
                                     "default card.",
                                     method.brand, method.last4)},

@@ -24,9 +24,9 @@ using test_support::RecordingExchange;
 class PaymentsApiTest : public ::testing::Test {
   protected:
     PaymentsApiTest() {
-        services_.provide(std::shared_ptr<firestore::Engine>(
+        services_.set_engine(std::shared_ptr<firestore::Engine>(
             firestore::Engine::open(database_, "tovra-local").value()));
-        engine_ = services_.find<firestore::Engine>();
+        engine_ = &services_.engine();
         for (auto [id, name] :
              {std::pair{"st-paid", "Paid"}, std::pair{"st-part", "Partially paid"},
               std::pair{"st-unpaid", "Unpaid"}}) {

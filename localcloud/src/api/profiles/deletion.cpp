@@ -9,6 +9,7 @@
 #include "api/reports/endpoints.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "text.hpp"
+#include "try.hpp"
 
 namespace lc::api::profiles {
 
@@ -119,14 +120,13 @@ tl::expected<json, ApiError> deletion_preflight(const firestore::Engine& engine,
 tl::expected<json, ApiError> delete_profile(firestore::Engine& engine, std::string_view uid,
                                             std::string_view profile_id,
                                             std::string_view confirmation_name) {
-    auto preflight = deletion_preflight(engine, uid, profile_id);
-    if (!preflight) return tl::unexpected(preflight.error());
-    if (!(*preflight)["blockers"].empty()) {
+    auto preflight = TRY(deletion_preflight(engine, uid, profile_id));
+    if (!preflight["blockers"].empty()) {
         ApiError blocked = conflict("This company profile cannot be deleted yet.");
-        blocked.extra = {{"blockers", (*preflight)["blockers"]}};
+        blocked.extra = {{"blockers", preflight["blockers"]}};
         return tl::unexpected(std::move(blocked));
     }
-    const std::string name = (*preflight)["companyProfileName"].get<std::string>();
+    const std::string name = preflight["companyProfileName"].get<std::string>();
     if (trimmed(confirmation_name).empty() || trimmed(confirmation_name) != trimmed(name)) {
         return tl::unexpected(
             bad_request("The typed name does not match the company profile name."));

@@ -10,6 +10,7 @@
 #include "auth/accounts.hpp"
 #include "services.hpp"
 #include "text.hpp"
+#include "try.hpp"
 
 namespace lc::api::profiles {
 
@@ -22,36 +23,29 @@ const std::vector<std::string_view> shared_vehicle_members = {
     "name", "description", "base", "passengers", "luggage", "visible", "mainInfo", "pictures"};
 
 Reply preflight(Context& context) {
-    if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
-    auto id = resources::document_id_member(context.body, "companyProfileId");
-    if (!id) return tl::unexpected(id.error());
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto answer = deletion_preflight(**engine, context.principal.uid, *id);
-    if (!answer) return tl::unexpected(answer.error());
-    return ok(*answer);
+    TRY(required_string(context.body, "uid"));
+    auto id = TRY(resources::document_id_member(context.body, "companyProfileId"));
+    firestore::Engine& engine = context.services.engine();
+    auto answer = TRY(deletion_preflight(engine, context.principal.uid, id));
+    return ok(answer);
 }
 
 Reply remove(Context& context) {
-    if (auto uid = required_string(context.body, "uid"); !uid) return tl::unexpected(uid.error());
-    auto id = resources::document_id_member(context.body, "companyProfileId");
-    if (!id) return tl::unexpected(id.error());
+    TRY(required_string(context.body, "uid"));
+    auto id = TRY(resources::document_id_member(context.body, "companyProfileId"));
     auto name = required_string(context.body, "confirmationName");
     if (!name) {
         return tl::unexpected(
             bad_request("Type the company profile name to confirm permanent deletion."));
     }
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    auto answer = delete_profile(**engine, context.principal.uid, *id, *name);
-    if (!answer) return tl::unexpected(answer.error());
-    return ok(*answer);
+    firestore::Engine& engine = context.services.engine();
+    auto answer = TRY(delete_profile(engine, context.principal.uid, id, *name));
+    return ok(answer);
 }
 
 Reply check_terms_url(Context& context) {
-    auto url = required_string(context.body, "url");
-    if (!url) return tl::unexpected(url.error());
-    auto status = terms_url_status(trimmed(*url));
+    auto url = TRY(required_string(context.body, "url"));
+    auto status = terms_url_status(trimmed(url));
     if (!status) {
         return tl::unexpected(bad_request(
             fmt::format("\"url\" must be an absolute http or https address: {}.", status.error())));
@@ -83,8 +77,7 @@ std::optional<json> shared_fleet(const firestore::Engine& engine, std::string_vi
 }  // namespace
 
 Reply flush_partner_copies(Context& context) {
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
+    firestore::Engine& engine = context.services.engine();
     auto accounts =
         auth::Accounts::open(context.services.database, nullptr, context.services.project_id);
     if (!accounts) {
@@ -92,23 +85,23 @@ Reply flush_partner_copies(Context& context) {
             server_failure("Unable to open the account directory", accounts.error()));
     }
     const std::string& uid = context.principal.uid;
-    partners::Network network(**engine, *accounts);
+    partners::Network network(engine, *accounts);
     json copies = {{"profiles", network.company_profiles(uid)}};
     std::vector<firestore::FieldPath> mask{firestore::FieldPath{{"profiles"}}};
-    if (auto fleet = shared_fleet(**engine, uid)) {
+    if (auto fleet = shared_fleet(engine, uid)) {
         copies["fleet"] = std::move(*fleet);
         mask.push_back(firestore::FieldPath{{"fleet"}});
     }
 
     // Each copy stands alone, so batches need not be atomic together.
-    BatchedCommitter committer(**engine);
+    BatchedCommitter committer(engine);
     for (const auto& link :
-         (*engine)->list(resources::tenant_collection(uid, partners::linked_collection))) {
+         engine.list(resources::tenant_collection(uid, partners::linked_collection))) {
         std::string partner = text_member(resources::plain_of_fields(link.fields), "uid");
         if (partner.empty()) partner = std::string(firestore::document_id_of(link.path));
         const std::string copy_path =
             partners::relationship_path(partner, partners::linked_collection, uid);
-        if (!resources::is_document_id(partner) || (*engine)->find(copy_path) == nullptr) continue;
+        if (!resources::is_document_id(partner) || engine.find(copy_path) == nullptr) continue;
         auto write = firestore::update_write(copy_path, firestore::plain_to_fields(copies), mask);
         write.precondition.exists = true;
         if (auto queued = committer.add(std::move(write)); !queued)

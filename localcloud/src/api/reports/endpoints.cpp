@@ -14,6 +14,7 @@
 #include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "firestore/documents.hpp"
+#include "services.hpp"
 #include "text.hpp"
 #include "try.hpp"
 
@@ -60,8 +61,7 @@ struct TenantSource {
 Reply list_partner_reservations(Context& context) {
     TRY(require_operator(context));
     auto range = TRY(seconds_range(context));
-    auto engine = TRY(resources::engine_of(context));
-    const firestore::Engine& store = *engine;
+    const firestore::Engine& store = context.services.engine();
 
     // The operator's own bookings, approved commercial partners' and approved bookers'.
     std::map<std::string, TenantSource> sources;
@@ -98,10 +98,10 @@ Reply list_partner_reservations(Context& context) {
 
 Reply list_partner_applications(Context& context) {
     TRY(require_operator(context));
-    auto engine = TRY(resources::engine_of(context));
+    firestore::Engine& engine = context.services.engine();
     json applications = json::array();
-    for (const auto& uid : tenant_uids(*engine))
-        for (auto& application : applications_of(*engine, uid))
+    for (const auto& uid : tenant_uids(engine))
+        for (auto& application : applications_of(engine, uid))
             applications.push_back(std::move(application));
     return ok({{"applications", std::move(applications)}});
 }

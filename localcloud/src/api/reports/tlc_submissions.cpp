@@ -17,6 +17,7 @@
 #include "store/sqlite.hpp"
 #include "text.hpp"
 #include "time/zone_clock.hpp"
+#include "try.hpp"
 
 namespace lc::api::reports {
 
@@ -46,9 +47,7 @@ struct TripFile {
 };
 
 tl::expected<TripFile, ApiError> load_trip_file(Context& context, const SecondsRange& range) {
-    auto engine = resources::engine_of(context);
-    if (!engine) return tl::unexpected(engine.error());
-    const firestore::Engine& store = **engine;
+    const firestore::Engine& store = context.services.engine();
     TripFile file;
     file.trips = tlc_trips(store, context.principal.uid, range.from, range.to, status_names(store));
     // Pickup day order, so the same period always gives the same bytes.
@@ -100,22 +99,18 @@ http::Response csv_response(std::string bytes, const std::string& file_name) {
 }
 
 Reply validate_trip_records(Context& context) {
-    auto range = seconds_range(context);
-    if (!range) return tl::unexpected(range.error());
-    auto file = load_trip_file(context, *range);
-    if (!file) return tl::unexpected(file.error());
-    if (auto complete = require_complete(*file); !complete) return tl::unexpected(complete.error());
-    return ok({{"valid", true}, {"recordCount", file->trips.size()}});
+    auto range = TRY(seconds_range(context));
+    auto file = TRY(load_trip_file(context, range));
+    TRY(require_complete(file));
+    return ok({{"valid", true}, {"recordCount", file.trips.size()}});
 }
 
 Reply download_trip_records(Context& context) {
-    auto range = seconds_range(context);
-    if (!range) return tl::unexpected(range.error());
-    auto file = load_trip_file(context, *range);
-    if (!file) return tl::unexpected(file.error());
+    auto range = TRY(seconds_range(context));
+    auto file = TRY(load_trip_file(context, range));
     // The file is only ever built from complete trips, whichever call asks for it.
-    if (auto complete = require_complete(*file); !complete) return tl::unexpected(complete.error());
-    return csv_response(csv_of(*file), file_name_of(*file, ""));
+    TRY(require_complete(file));
+    return csv_response(csv_of(file), file_name_of(file, ""));
 }
 
 // ---- Stored submissions ----
@@ -194,7 +189,7 @@ Reply list_submissions(Context& context) {
         limit = std::min(value, max_list_limit);
     }
     store::Database& database = context.services.database;
-    if (auto table = ensure_table(database); !table) return tl::unexpected(table.error());
+    TRY(ensure_table(database));
     auto statement = database.prepare(
         fmt::format("SELECT {} FROM tlc_trip_record_submissions WHERE owner_uid = ?"
                     " ORDER BY prepared_at DESC, rowid DESC LIMIT ?",
@@ -245,38 +240,34 @@ Reply prepare_submission(Context& context) {
     }
     if (range.to < range.from)
         return tl::unexpected(bad_request("\"to\" must not be before \"from\""));
-    auto license = base_license_of(body);
-    if (!license) return tl::unexpected(license.error());
-    auto confirmed = optional_bool(body, "noVehiclesDispatchedAcrossAllSystemsConfirmed");
-    if (!confirmed) return tl::unexpected(confirmed.error());
+    auto license = TRY(base_license_of(body));
+    auto confirmed = TRY(optional_bool(body, "noVehiclesDispatchedAcrossAllSystemsConfirmed"));
     const bool no_vehicles = type == "no_vehicles_dispatched";
 
     json missing = json::array();
-    if (license->empty()) missing.push_back("base license");
-    if (no_vehicles && !confirmed->value_or(false)) missing.push_back("no-vehicles confirmation");
+    if (license.empty()) missing.push_back("base license");
+    if (no_vehicles && !confirmed.value_or(false)) missing.push_back("no-vehicles confirmation");
     if (!missing.empty())
         return tl::unexpected(unprocessable("The TLC submission cannot be prepared yet.",
                                             {{"missing", std::move(missing)}}));
 
-    auto file = load_trip_file(context, range);
-    if (!file) return tl::unexpected(file.error());
+    auto file = TRY(load_trip_file(context, range));
     std::optional<std::string> file_name, csv, digest;
     std::optional<std::int64_t> record_count;
     if (!no_vehicles) {
-        if (auto complete = require_complete(*file); !complete)
-            return tl::unexpected(complete.error());
-        if (file->trips.empty())
+        TRY(require_complete(file));
+        if (file.trips.empty())
             return tl::unexpected(
                 unprocessable("No trips in this period: prepare a no-vehicles affirmation instead.",
                               json::object()));
-        csv = csv_of(*file);
+        csv = csv_of(file);
         digest = sha256_hex(*csv);
-        file_name = file_name_of(*file, *license);
-        record_count = static_cast<std::int64_t>(file->trips.size());
+        file_name = file_name_of(file, license);
+        record_count = static_cast<std::int64_t>(file.trips.size());
     }
 
     store::Database& database = context.services.database;
-    if (auto table = ensure_table(database); !table) return tl::unexpected(table.error());
+    TRY(ensure_table(database));
     const std::string id = new_document_id();
     auto statement = database.prepare(
         "INSERT INTO tlc_trip_record_submissions (id, owner_uid, prepared_at, base_license_number,"
@@ -286,9 +277,9 @@ Reply prepare_submission(Context& context) {
     if (!statement)
         return tl::unexpected(
             storage_failure("Unable to prepare the TLC submission", statement.error()));
-    statement->bind_all(id, context.principal.uid, reservations::now_seconds(), *license, type,
-                        no_vehicles && confirmed->value_or(false) ? 1 : 0, file->from_date,
-                        file->to_date, file_name, record_count, digest);
+    statement->bind_all(id, context.principal.uid, reservations::now_seconds(), license, type,
+                        no_vehicles && confirmed.value_or(false) ? 1 : 0, file.from_date,
+                        file.to_date, file_name, record_count, digest);
     if (csv)
         statement->bind(12, store::Blob{*csv});
     else
@@ -297,14 +288,13 @@ Reply prepare_submission(Context& context) {
         return tl::unexpected(
             storage_failure("Unable to prepare the TLC submission", stored.error()));
 
-    auto submission = load_submission(database, context.principal.uid, id);
-    if (!submission) return tl::unexpected(submission.error());
-    return ok({{"submission", **submission}});
+    auto submission = TRY(load_submission(database, context.principal.uid, id));
+    return ok({{"submission", *submission}});
 }
 
 Reply download_submission_csv(Context& context) {
     store::Database& database = context.services.database;
-    if (auto table = ensure_table(database); !table) return tl::unexpected(table.error());
+    TRY(ensure_table(database));
     auto statement = database.prepare(
         "SELECT file_name, csv FROM tlc_trip_record_submissions WHERE id = ? AND owner_uid = ?");
     if (!statement)
@@ -322,9 +312,8 @@ Reply download_submission_csv(Context& context) {
 
 tl::expected<std::string, ApiError> bounded_text(const json& body, std::string_view member,
                                                  std::size_t limit) {
-    auto value = required_string(body, member);
-    if (!value) return tl::unexpected(value.error());
-    std::string text = trimmed(*value);
+    auto value = TRY(required_string(body, member));
+    std::string text = trimmed(value);
     if (text.empty()) return tl::unexpected(bad_request(fmt::format("\"{}\" is missing", member)));
     if (text.size() > limit)
         return tl::unexpected(
@@ -336,39 +325,35 @@ Reply record_handoff(Context& context) {
     const json& body = context.body;
     const std::string id = context.param("id");
     store::Database& database = context.services.database;
-    if (auto table = ensure_table(database); !table) return tl::unexpected(table.error());
-    auto submission = load_submission(database, context.principal.uid, id);
-    if (!submission) return tl::unexpected(submission.error());
-    if (!*submission) return tl::unexpected(not_found("No such TLC submission."));
-    if ((**submission)["submissionStatus"] != "prepared")
+    TRY(ensure_table(database));
+    auto submission = TRY(load_submission(database, context.principal.uid, id));
+    if (!submission) return tl::unexpected(not_found("No such TLC submission."));
+    if ((*submission)["submissionStatus"] != "prepared")
         return tl::unexpected(
             conflict("The external handoff of this submission is already recorded."));
 
     const std::string method = text_member(body, "submissionMethod");
     if (method != "tlc_up" && method != "sftp")
         return tl::unexpected(bad_request("\"submissionMethod\" must be \"tlc_up\" or \"sftp\""));
-    if (method == "sftp" && (**submission)["affirmationType"] == "no_vehicles_dispatched")
+    if (method == "sftp" && (*submission)["affirmationType"] == "no_vehicles_dispatched")
         return tl::unexpected(
             bad_request("A no-vehicles affirmation is completed in TLC UP, not over SFTP."));
-    auto name = bounded_text(body, "submitterName", submitter_name_limit);
-    if (!name) return tl::unexpected(name.error());
-    auto reference = bounded_text(body, "confirmationReference", confirmation_reference_limit);
-    if (!reference) return tl::unexpected(reference.error());
+    auto name = TRY(bounded_text(body, "submitterName", submitter_name_limit));
+    auto reference = TRY(bounded_text(body, "confirmationReference", confirmation_reference_limit));
     json missing = json::array();
     for (const auto& [member, item] :
          {std::pair{"uploadedByAuthorizedSubmitter", "upload by an authorized submitter"},
           std::pair{"affirmationCompletedInTlcUp", "affirmation completed in TLC UP"}}) {
-        auto value = optional_bool(body, member);
-        if (!value) return tl::unexpected(value.error());
-        if (!value->value_or(false)) missing.push_back(item);
+        auto value = TRY(optional_bool(body, member));
+        if (!value.value_or(false)) missing.push_back(item);
     }
     if (!missing.empty())
         return tl::unexpected(unprocessable("Both confirmations are needed to record the handoff.",
                                             {{"missing", std::move(missing)}}));
 
     const json handoff = {
-        {"submissionMethod", method},          {"submitterName", *name},
-        {"confirmationReference", *reference}, {"uploadedByAuthorizedSubmitter", true},
+        {"submissionMethod", method},          {"submitterName", name},
+        {"confirmationReference", reference},  {"uploadedByAuthorizedSubmitter", true},
         {"affirmationCompletedInTlcUp", true}, {"recordedAt", reservations::now_seconds()}};
     // Only a still-prepared submission changes: a second handoff (even a concurrent one) finds
     // no row to update and is refused.
@@ -382,9 +367,8 @@ Reply record_handoff(Context& context) {
     if (database.changes() != 1)
         return tl::unexpected(
             conflict("The external handoff of this submission is already recorded."));
-    auto recorded = load_submission(database, context.principal.uid, id);
-    if (!recorded) return tl::unexpected(recorded.error());
-    return ok({{"submission", **recorded}});
+    auto recorded = TRY(load_submission(database, context.principal.uid, id));
+    return ok({{"submission", *recorded}});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "firestore/query.hpp"
 #include "text.hpp"
 #include "time/zone_clock.hpp"
+#include "try.hpp"
 
 namespace lc::api::reports {
 
@@ -51,12 +52,10 @@ std::vector<const firestore::Document*> reservations_in(const firestore::Engine&
 }  // namespace
 
 tl::expected<SecondsRange, ApiError> seconds_range(const Context& context) {
-    auto from = seconds_query(context, "from");
-    if (!from) return tl::unexpected(from.error());
-    auto to = seconds_query(context, "to");
-    if (!to) return tl::unexpected(to.error());
-    if (*to < *from) return tl::unexpected(bad_request("\"to\" must not be before \"from\""));
-    return SecondsRange{*from, *to};
+    auto from = TRY(seconds_query(context, "from"));
+    auto to = TRY(seconds_query(context, "to"));
+    if (to < from) return tl::unexpected(bad_request("\"to\" must not be before \"from\""));
+    return SecondsRange{from, to};
 }
 
 StatusNames status_names(const firestore::Engine& engine) {

@@ -10,14 +10,6 @@ namespace lc::api::reservations {
 
 using Engine = firestore::Engine;
 
-tl::expected<Engine*, ApiError> engine_of(Context& context) {
-    auto* engine = context.services.find<Engine>();
-    if (engine == nullptr)
-        return tl::unexpected(
-            ApiError{503, "The document store is not running; restart the local cloud"});
-    return engine;
-}
-
 std::string number_or_id(const nlohmann::json& reservation) {
     auto number = readable_text(reservation);
     return number.empty() ? text_member(reservation, "id") : number;

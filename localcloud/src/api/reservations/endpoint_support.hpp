@@ -16,8 +16,6 @@ namespace lc::api::reservations {
 inline constexpr std::string_view unavailable_message =
     "This reservation no longer exists or is unavailable to this company.";
 
-tl::expected<firestore::Engine*, ApiError> engine_of(Context& context);
-
 // The reservation's readable number, or its id when it has none.
 std::string number_or_id(const nlohmann::json& reservation);
 

@@ -17,10 +17,10 @@ namespace {
 using Engine = firestore::Engine;
 
 Reply active_merchant_accounts(Context& context) {
-    auto engine = TRY(engine_of(context));
+    firestore::Engine& engine = context.services.engine();
     nlohmann::json accounts = nlohmann::json::array();
     for (const auto& stored : load_collection(
-             *engine, fmt::format("users/{}/merchant-accounts", context.principal.uid))) {
+             engine, fmt::format("users/{}/merchant-accounts", context.principal.uid))) {
         if (stored.value("active", nlohmann::json()) != true) continue;
         // Only what the workspace may see: never secrets, gateway credentials or their traces.
         nlohmann::json account = nlohmann::json::object();
@@ -42,8 +42,8 @@ Reply active_merchant_accounts(Context& context) {
 Reply filter_reservations(Context& context) {
     auto query = parse_list_query([&](std::string_view name) { return context.query(name); });
     if (!query) return tl::unexpected(bad_request(query.error()));
-    auto engine = TRY(engine_of(context));
-    auto index = list_index(context.services, *engine);
+    firestore::Engine& engine = context.services.engine();
+    auto index = list_index(context.services, engine);
     if (!index)
         return tl::unexpected(
             server_failure("The reservations list is unavailable", index.error()));
@@ -53,7 +53,7 @@ Reply filter_reservations(Context& context) {
         return tl::unexpected(server_failure("Reading the reservations list failed", page.error()));
     nlohmann::json results = nlohmann::json::array();
     for (const auto& id : page->ids) {
-        if (auto record = load_reservation(*engine, context.principal.uid, id))
+        if (auto record = load_reservation(engine, context.principal.uid, id))
             results.push_back(std::move(*record));
     }
     // Moved, not copied: a page of whole reservations is the bulk of this request's work.

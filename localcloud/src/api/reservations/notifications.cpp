@@ -22,8 +22,8 @@ using Engine = firestore::Engine;
 constexpr std::size_t max_note_length = 1000;
 
 Reply list_mails(Context& context) {
-    auto engine = TRY(engine_of(context));
-    auto stored = TRY(stored_reservation(*engine, context));
+    firestore::Engine& engine = context.services.engine();
+    auto stored = TRY(stored_reservation(engine, context));
     auto mails = logged_mails(context.services.database, context.principal.uid,
                               stored.at("id").get<std::string>());
     if (!mails)
@@ -39,9 +39,9 @@ nlohmann::json actions_of(const Engine& engine, const nlohmann::json& reservatio
 }
 
 Reply list_notification_actions(Context& context) {
-    auto engine = TRY(engine_of(context));
-    auto stored = TRY(stored_reservation(*engine, context));
-    return ok({{"actions", actions_of(*engine, stored)}});
+    firestore::Engine& engine = context.services.engine();
+    auto stored = TRY(stored_reservation(engine, context));
+    return ok({{"actions", actions_of(engine, stored)}});
 }
 
 struct NotificationRequest {
@@ -57,26 +57,24 @@ tl::expected<NotificationRequest, ApiError> notification_request(Context& contex
     if (!is_notification_kind(kind))
         return tl::unexpected(
             bad_request(fmt::format("Unknown e-mail notification \"{}\"", kind)));
-    auto note = optional_string(context.body, "note");
-    auto additional = optional_string(context.body, "additionalEmail");
-    if (!note) return tl::unexpected(note.error());
-    if (!additional) return tl::unexpected(additional.error());
+    auto note = TRY(optional_string(context.body, "note"));
+    auto additional = TRY(optional_string(context.body, "additionalEmail"));
     NotificationRequest request;
     request.kind = kind;
-    request.note = trimmed(note->value_or(""));
+    request.note = trimmed(note.value_or(""));
     if (request.note.size() > max_note_length) {
         return tl::unexpected(
             bad_request(fmt::format("The note is longer than {} characters", max_note_length)));
     }
-    if (auto address = trimmed(additional->value_or("")); !address.empty()) {
+    if (auto address = trimmed(additional.value_or("")); !address.empty()) {
         if (!auth::looks_like_email(address))
             return tl::unexpected(
                 bad_request(fmt::format("\"{}\" is not an e-mail address", address)));
         request.additional = Recipient{"additional", "Additional recipient", address};
     }
-    auto engine = TRY(engine_of(context));
-    auto stored = TRY(stored_reservation(*engine, context));
-    for (const auto& action : actions_of(*engine, stored)) {
+    firestore::Engine& engine = context.services.engine();
+    auto stored = TRY(stored_reservation(engine, context));
+    for (const auto& action : actions_of(engine, stored)) {
         if (action["key"] == request.kind && action["available"] == false) {
             return tl::unexpected(
                 conflict(action.value("unavailableReason", "This e-mail is not available")));

@@ -19,8 +19,8 @@ namespace {
 using Engine = firestore::Engine;
 
 Reply cancel_reservation(Context& context) {
-    auto engine = TRY(engine_of(context));
-    auto stored = TRY(stored_reservation(*engine, context));
+    firestore::Engine& engine = context.services.engine();
+    auto stored = TRY(stored_reservation(engine, context));
     const std::string number = number_or_id(stored);
     if (company_profile_id_of(stored) != context.param("companyProfileId")) {
         return tl::unexpected(conflict(
@@ -30,7 +30,7 @@ Reply cancel_reservation(Context& context) {
         return tl::unexpected(
             conflict(fmt::format("Reservation #{} does not belong to that client", number)));
     }
-    auto cancelled = status_id(*engine, "reservation", {"Cancelled", "Canceled"});
+    auto cancelled = status_id(engine, "reservation", {"Cancelled", "Canceled"});
     if (!cancelled) {
         return tl::unexpected(
             conflict("No reservation status is named \"Cancelled\"; add it to the statuses first"));
@@ -49,15 +49,15 @@ Reply cancel_reservation(Context& context) {
         add_reservation_notice(writes, context, activity::ReservationEvent::Cancelled,
                                record["id"].get<std::string>(),
                                record.value("readableId", nlohmann::json()));
-        TRY(commit(*engine, std::move(writes)));
+        TRY(commit(engine, std::move(writes)));
         send_mails(context, record["id"].get<std::string>(), cancellation_mails(record));
     }
     return ok({{"reservationStatus", *cancelled}, {"reservation", record}});
 }
 
 Reply delete_reservation(Context& context) {
-    auto engine = TRY(engine_of(context));
-    auto stored = TRY(stored_reservation(*engine, context));
+    firestore::Engine& engine = context.services.engine();
+    auto stored = TRY(stored_reservation(engine, context));
     if (net_paid_cents(stored.value("transactions", nlohmann::json::array())) > 0) {
         return tl::unexpected(
             conflict(fmt::format("Reservation #{} is paid or partially paid and cannot be deleted. "
@@ -69,13 +69,12 @@ Reply delete_reservation(Context& context) {
     const std::string path = reservation_path(uid, id);
     // Sub-collections go first, in batches, so that a failure never leaves orphaned offers or
     // logs behind a reservation that is already gone.
-    BatchedCommitter batches(*engine);
+    BatchedCommitter batches(engine);
     auto unsaved = [](const std::string& why) {
         return tl::unexpected(server_failure("Unable to save the reservation", why));
     };
     for (const char* collection : {"offers", "job-logs"}) {
-        for (const auto& child :
-             load_collection(*engine, fmt::format("{}/{}", path, collection))) {
+        for (const auto& child : load_collection(engine, fmt::format("{}/{}", path, collection))) {
             if (auto saved = batches.add(firestore::delete_write(
                     fmt::format("{}/{}/{}", path, collection, child["id"].get<std::string>())));
                 !saved)

@@ -203,14 +203,12 @@ void reset_duplicate(const Engine& engine, nlohmann::json& record) {
 
 Reply create_reservation(Context& context) {
     auto sent = TRY(required_object(context.body, "reservation"));
-    auto collect = optional_bool(context.body, "collect");
-    auto quote = optional_bool(context.body, "sendQuote");
-    if (!collect) return tl::unexpected(collect.error());
-    if (!quote) return tl::unexpected(quote.error());
+    auto collect = TRY(optional_bool(context.body, "collect"));
+    auto quote = TRY(optional_bool(context.body, "sendQuote"));
     const bool duplicate = context.body.value("duplication", nlohmann::json()) == true;
-    auto engine = TRY(engine_of(context));
-    auto profile = TRY(checked_profile(*engine, context, sent));
-    TRY(check_essentials(sent, quote->value_or(false)));
+    firestore::Engine& engine = context.services.engine();
+    auto profile = TRY(checked_profile(engine, context, sent));
+    TRY(check_essentials(sent, quote.value_or(false)));
 
     const std::string& uid = context.principal.uid;
     auto number = next_reservation_number(context.services.database, uid);
@@ -229,23 +227,23 @@ Reply create_reservation(Context& context) {
     record["transactions"] = nlohmann::json::array();
     record["paymentStatus"] = nullptr;
     if (text_member(record, "driverStatus").empty()) {
-        record["driverStatus"] = status_id(*engine, "driver", {"Unassigned"}).value_or("");
+        record["driverStatus"] = status_id(engine, "driver", {"Unassigned"}).value_or("");
     }
-    if (duplicate) reset_duplicate(*engine, record);
-    if (quote->value_or(false)) mark_quote_sent(*engine, record, now);
+    if (duplicate) reset_duplicate(engine, record);
+    if (quote.value_or(false)) mark_quote_sent(engine, record, now);
     add_dispatching_base(record, profile, now);
 
     std::vector<firestore::Write> writes;
     create_sent_client(record, writes, uid, now);
-    if (collect->value_or(false) && !quote->value_or(false)) {
-        TRY(record_collection(*engine, context, record));
+    if (collect.value_or(false) && !quote.value_or(false)) {
+        TRY(record_collection(engine, context, record));
     }
     writes.push_back(firestore::set_write(reservation_path(uid, id), reservation_fields(record)));
     add_change_notice(writes, uid, id, record["readableId"], "reservation", now);
     add_reservation_notice(writes, context, activity::ReservationEvent::Created, id,
                            record["readableId"]);
-    TRY(commit(*engine, std::move(writes)));
-    if (quote->value_or(false)) send_mails(context, id, quotation_mails(record));
+    TRY(commit(engine, std::move(writes)));
+    if (quote.value_or(false)) send_mails(context, id, quotation_mails(record));
     record["id"] = id;
     return ok({{"id", id}, {"readableId", *number}, {"reservation", record}});
 }
@@ -269,22 +267,20 @@ nlohmann::json merged_record(const nlohmann::json& stored, const nlohmann::json&
 
 Reply update_reservation(Context& context) {
     auto sent = TRY(required_object(context.body, "reservation"));
-    auto notify = optional_bool(context.body, "sendNotifications");
-    auto quote = optional_bool(context.body, "sendQuote");
-    if (!notify) return tl::unexpected(notify.error());
-    if (!quote) return tl::unexpected(quote.error());
-    auto engine = TRY(engine_of(context));
-    auto stored = TRY(stored_reservation(*engine, context));
+    auto notify = TRY(optional_bool(context.body, "sendNotifications"));
+    auto quote = TRY(optional_bool(context.body, "sendQuote"));
+    firestore::Engine& engine = context.services.engine();
+    auto stored = TRY(stored_reservation(engine, context));
 
     nlohmann::json record = merged_record(stored, sent);
     if (company_profile_id_of(record) != company_profile_id_of(stored)) {
-        TRY(checked_profile(*engine, context, record));
+        TRY(checked_profile(engine, context, record));
     }
     TRY(check_essentials(record, true));
     const std::string& uid = context.principal.uid;
     const std::string id = stored.at("id");
     const std::int64_t now = now_seconds();
-    if (quote->value_or(false)) mark_quote_sent(*engine, record, now);
+    if (quote.value_or(false)) mark_quote_sent(engine, record, now);
     record["updatedAt"] = now;
     std::vector<firestore::Write> writes;
     create_sent_client(record, writes, uid, now);
@@ -293,24 +289,22 @@ Reply update_reservation(Context& context) {
                       now);
     add_reservation_notice(writes, context, activity::ReservationEvent::Updated, id,
                            record.value("readableId", nlohmann::json()));
-    TRY(commit(*engine, std::move(writes)));
+    TRY(commit(engine, std::move(writes)));
     std::vector<Mail> mails;
-    if (notify->value_or(false) && !quote->value_or(false)) mails = update_mails(stored, record);
-    if (quote->value_or(false)) mails = quotation_mails(record);
+    if (notify.value_or(false) && !quote.value_or(false)) mails = update_mails(stored, record);
+    if (quote.value_or(false)) mails = quotation_mails(record);
     send_mails(context, id, mails);
     return ok({{"reservation", record}});
 }
 
 Reply preview_update(Context& context) {
-    auto id = required_string(context.body, "reservationId");
-    auto sent = required_object(context.body, "reservation");
-    if (!id) return tl::unexpected(id.error());
-    if (!sent) return tl::unexpected(sent.error());
-    auto engine = TRY(engine_of(context));
-    auto stored = load_reservation(*engine, context.principal.uid, *id);
+    auto id = TRY(required_string(context.body, "reservationId"));
+    auto sent = TRY(required_object(context.body, "reservation"));
+    firestore::Engine& engine = context.services.engine();
+    auto stored = load_reservation(engine, context.principal.uid, id);
     if (!stored) return tl::unexpected(not_found(std::string(unavailable_message)));
     nlohmann::json mails = nlohmann::json::array();
-    for (const auto& mail : update_mails(*stored, merged_record(*stored, *sent)))
+    for (const auto& mail : update_mails(*stored, merged_record(*stored, sent)))
         mails.push_back(mail.preview());
     return ok({{"mails", mails}});
 }

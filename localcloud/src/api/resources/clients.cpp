@@ -5,6 +5,7 @@
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "services.hpp"
 #include "try.hpp"
 
 namespace lc::api::resources {
@@ -75,7 +76,7 @@ Reply create_client(Context& context) {
     TRY(required_string(context.body, "adminUid"));
     auto client = TRY(client_member(context.body));
     auto passengers = TRY(passengers_member(context.body, "passengers"));
-    auto engine = TRY(engine_of(context));
+    firestore::Engine& engine = context.services.engine();
 
     const std::string id = new_document_id();
     const std::string path =
@@ -84,7 +85,7 @@ Reply create_client(Context& context) {
         firestore::set_write(path, firestore::plain_to_fields(client))};
     writes.front().precondition.exists = false;
     write_passengers(writes, path, passengers);
-    TRY(commit(*engine, std::move(writes), "save the client"));
+    TRY(commit(engine, std::move(writes), "save the client"));
     return ok({{"id", id}});
 }
 
@@ -94,11 +95,11 @@ Reply update_client(Context& context) {
     auto client = TRY(client_member(context.body));
     auto passengers = TRY(passengers_member(context.body, "passengers"));
     auto removed = TRY(passengers_member(context.body, "removedPassengers"));
-    auto engine = TRY(engine_of(context));
+    firestore::Engine& engine = context.services.engine();
 
     const std::string path =
         fmt::format("{}/{}", tenant_collection(context.principal.uid, "clients"), id);
-    if (engine->find(path) == nullptr)
+    if (engine.find(path) == nullptr)
         return tl::unexpected(not_found("This client no longer exists"));
     std::vector<firestore::Write> writes{
         firestore::set_write(path, firestore::plain_to_fields(client))};
@@ -108,7 +109,7 @@ Reply update_client(Context& context) {
             fmt::format("{}/passengers/{}", path, passenger.at("id").get<std::string>())));
     }
     write_passengers(writes, path, passengers);
-    TRY(commit(*engine, std::move(writes), "save the client"));
+    TRY(commit(engine, std::move(writes), "save the client"));
     return ok({{"id", id}});
 }
 

@@ -7,6 +7,7 @@
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "services.hpp"
 #include "try.hpp"
 
 namespace lc::api::resources {
@@ -113,7 +114,7 @@ Reply create_profile(Context& context) {
     TRY(required_string(context.body, "uid"));
     auto profile = TRY(profile_member(context.body));
     auto areas = TRY(areas_member(context.body));
-    auto engine = TRY(engine_of(context));
+    firestore::Engine& engine = context.services.engine();
 
     const std::string id = new_document_id();
     const std::string path =
@@ -126,7 +127,7 @@ Reply create_profile(Context& context) {
         writes.push_back(firestore::set_write(fmt::format("{}/areas/{}", path, new_document_id()),
                                               firestore::plain_to_fields(area)));
     }
-    TRY(commit(*engine, std::move(writes), "save the company profile"));
+    TRY(commit(engine, std::move(writes), "save the company profile"));
     return ok({{"id", id}});
 }
 
@@ -134,11 +135,11 @@ Reply update_profile(Context& context) {
     TRY(required_string(context.body, "uid"));
     auto id = TRY(document_id_member(context.body, "companyProfileId"));
     auto profile = TRY(profile_member(context.body));
-    auto engine = TRY(engine_of(context));
+    firestore::Engine& engine = context.services.engine();
 
     const std::string path =
         fmt::format("{}/{}", tenant_collection(context.principal.uid, "company-profiles"), id);
-    const firestore::Document* existing = engine->find(path);
+    const firestore::Document* existing = engine.find(path);
     if (existing == nullptr)
         return tl::unexpected(not_found("This company profile no longer exists"));
     firestore::Fields fields = firestore::plain_to_fields(profile);
@@ -150,8 +151,8 @@ Reply update_profile(Context& context) {
     }
     if (!fields.contains("ownerUserId"))
         fields["ownerUserId"] = firestore::string_value(context.principal.uid);
-    TRY(commit(*engine, {firestore::set_write(path, std::move(fields))},
-                            "save the company profile"));
+    TRY(commit(engine, {firestore::set_write(path, std::move(fields))},
+               "save the company profile"));
     return ok({{"id", id}});
 }
 

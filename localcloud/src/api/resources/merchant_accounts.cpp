@@ -8,6 +8,7 @@
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "services.hpp"
 #include "try.hpp"
 
 namespace lc::api::resources {
@@ -97,20 +98,19 @@ firestore::Write account_write(const std::string& path, const nlohmann::json& ac
 Reply create_account(Context& context) {
     TRY(required_string(context.body, "user"));
     auto account = TRY(account_member(context.body));
-    auto secret = secret_member(context.body);
-    if (!secret) return tl::unexpected(secret.error());
-    if (!*secret && (account)["gateway"] == "Stripe") {
+    auto secret = TRY(secret_member(context.body));
+    if (!secret && (account)["gateway"] == "Stripe") {
         return tl::unexpected(
             bad_request("\"secret\" is missing: a Stripe account needs its secret key"));
     }
-    auto engine = TRY(engine_of(context));
+    firestore::Engine& engine = context.services.engine();
 
     const std::string id = new_document_id();
     const std::string path =
         fmt::format("{}/{}", tenant_collection(context.principal.uid, "merchant-accounts"), id);
-    auto write = account_write(path, account, *secret, nullptr);
+    auto write = account_write(path, account, secret, nullptr);
     write.precondition.exists = false;
-    TRY(commit(*engine, {std::move(write)}, "save the merchant account"));
+    TRY(commit(engine, {std::move(write)}, "save the merchant account"));
     return ok({{"id", id}});
 }
 
@@ -121,15 +121,15 @@ Reply update_account(Context& context) {
         return tl::unexpected(bad_request(fmt::format("\"{}\" is not a document id", id)));
     auto account = TRY(account_member(context.body));
     auto secret = TRY(secret_member(context.body));
-    auto engine = TRY(engine_of(context));
+    firestore::Engine& engine = context.services.engine();
 
     const std::string path =
         fmt::format("{}/{}", tenant_collection(context.principal.uid, "merchant-accounts"), id);
-    const firestore::Document* existing = engine->find(path);
+    const firestore::Document* existing = engine.find(path);
     if (existing == nullptr)
         return tl::unexpected(not_found("This merchant account no longer exists"));
-    TRY(commit(*engine, {account_write(path, account, secret, existing)},
-                            "save the merchant account"));
+    TRY(commit(engine, {account_write(path, account, secret, existing)},
+               "save the merchant account"));
     return ok({{"id", id}});
 }
 

@@ -8,6 +8,7 @@
 
 #include "api/resources/resources.hpp"
 #include "api/resources/tenant_documents.hpp"
+#include "services.hpp"
 #include "text.hpp"
 #include "try.hpp"
 
@@ -29,18 +30,18 @@ Reply list_team(Context& context, std::string_view role) {
         return tl::unexpected(
             forbidden("\"ownerEmail\" names another account than the one signed in"));
     }
-    auto engine = TRY(engine_of(context));
+    firestore::Engine& engine = context.services.engine();
 
     nlohmann::json users = nlohmann::json::array();
     for (const auto& document :
-         engine->list(tenant_collection(context.principal.uid, "linked-users"))) {
+         engine.list(tenant_collection(context.principal.uid, "linked-users"))) {
         nlohmann::json user = plain_of_fields(document.fields);
         if (lower_ascii(text_member(user, "role")) != role) continue;
         const std::string document_id(firestore::document_id_of(document.path));
         if (!user.contains("id")) user["id"] = document_id;
         if (!user.contains("uid")) user["uid"] = document_id;
         const std::string uid = text_member(user, "uid");
-        if (auto account = is_document_id(uid) ? engine->get("users/" + uid) : std::nullopt) {
+        if (auto account = is_document_id(uid) ? engine.get("users/" + uid) : std::nullopt) {
             const nlohmann::json profile = plain_of_fields(account->fields);
             for (const char* member : profile_members) {
                 if (auto it = profile.find(member); it != profile.end() && !it->is_null())

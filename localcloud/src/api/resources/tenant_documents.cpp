@@ -7,14 +7,6 @@
 
 namespace lc::api::resources {
 
-tl::expected<firestore::Engine*, ApiError> engine_of(Context& context) {
-    auto* engine = context.services.find<firestore::Engine>();
-    if (engine == nullptr) {
-        return tl::unexpected(ApiError{503, "The document store is not available on this server"});
-    }
-    return engine;
-}
-
 tl::expected<void, ApiError> commit(firestore::Engine& engine, std::vector<firestore::Write> writes,
                                     std::string_view what) {
     if (writes.size() > firestore::max_writes_per_commit) {

@@ -16,9 +16,6 @@
 
 namespace lc::api::resources {
 
-// The engine the Firestore module provided; 503 when the server runs without it.
-tl::expected<firestore::Engine*, ApiError> engine_of(Context& context);
-
 // Commits the writes atomically; `what` names the operation in the error ("Unable to save the
 // client: ..."). Firestore's refusals (a nested list, a document too large) answer 400.
 tl::expected<void, ApiError> commit(firestore::Engine& engine, std::vector<firestore::Write> writes,

@@ -51,7 +51,7 @@ class ApiHarness : public ::testing::Test {
     explicit ApiHarness(std::vector<Endpoint> endpoints) : api_(services_, std::move(endpoints)) {
         engine_ = std::shared_ptr<firestore::Engine>(
             firestore::Engine::open(database_, "tovra-local").value());
-        services_.provide(engine_);
+        services_.set_engine(engine_);
     }
 
     // A signed ID token of a company administrator.
