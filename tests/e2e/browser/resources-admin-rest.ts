@@ -20,6 +20,8 @@ export interface AdminRest {
   createClient(client: Record<string, string>): Promise<void>;
   /** The id of the first document of a tenant collection, in document id order. */
   firstId(collection: string): Promise<string>;
+  /** The stored fields of every document of a sub-collection of `parent` (a document path). */
+  list(parent: string, collection: string): Promise<Array<Record<string, Record<string, unknown>>>>;
 }
 
 function firestoreValue(value: Plain): Record<string, unknown> {
@@ -91,6 +93,17 @@ export async function adminRest(cloud: LocalCloud): Promise<AdminRest> {
       )) as Array<{ document?: { name: string } }>;
       const name = answer.find((entry) => entry.document)?.document?.name ?? '';
       return name.split('/').pop() ?? '';
+    },
+    async list(parent, collection) {
+      const answer = (await expectOk(
+        await fetch(`${cloud.url}/v1/${documentName(parent)}:runQuery`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', Authorization: authorization },
+          body: JSON.stringify({ structuredQuery: { from: [{ collectionId: collection }] } }),
+        }),
+        `Querying ${parent}/${collection}`,
+      )) as Array<{ document?: { fields?: Record<string, Record<string, unknown>> } }>;
+      return answer.flatMap((entry) => (entry.document ? [entry.document.fields ?? {}] : []));
     },
     async createClient(client) {
       await expectOk(
