@@ -59,6 +59,10 @@ describe('visible, grid and missing fields by kind', () => {
   it('keeps vehicle pictures in the grid only while no gallery draws them', () => {
     expect(keys(gridFields(context('vehicleTypes')))).toContain('pictures');
     expect(keys(gridFields(context('vehicleTypes', {}, null, { panelKeys: ['pictures'] })))).not.toContain('pictures');
+    const fleet = keys(gridFields(context('fleet', {}, null, { panelKeys: ['pictures', 'order'] })));
+    expect(fleet).toContain('name');
+    expect(fleet).not.toContain('pictures');
+    expect(fleet).not.toContain('order');
   });
 
   it('asks an existing vehicle for a picture, and counts the gallery when one is given', () => {

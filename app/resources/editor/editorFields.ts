@@ -33,14 +33,12 @@ export function visibleFields(definition: ResourceDefinition, state: FormState):
 /** The fields drawn by the generic grid; kinds with their own layouts draw the rest themselves. */
 export function gridFields(context: EditorContext): FieldDescriptor[] {
   const { definition, state } = context;
-  const visible = visibleFields(definition, state);
+  // Keys a panel draws itself never appear twice.
+  const visible = visibleFields(definition, state).filter((descriptor) => !context.panelKeys?.includes(descriptor.key));
   switch (definition.key) {
     case 'companyProfiles':
     case 'overrides':
       return [];
-    case 'vehicleTypes':
-      // Until a gallery hosts the pictures, they are edited here as a list of image addresses.
-      return context.panelKeys?.includes('pictures') ? visible.filter((descriptor) => descriptor.key !== 'pictures') : visible;
     case 'taxes':
     case 'bonuses': {
       const leading = visible.filter((descriptor) => !PREVIEW_TRAILER.includes(descriptor.key));

@@ -246,11 +246,10 @@ void add_clients(Documents& documents, const std::string& tenant, const json& sp
 
 // Drivers and dispatchers: an account each (with its own profile document) and the company's
 // linked-users entry. Returns the linked entries by seed key.
-tl::expected<std::map<std::string, json>, std::string> add_team(Documents& documents,
-                                                                auth::Accounts& accounts,
-                                                                const std::string& company_uid,
-                                                                const json& team, const json& fleet,
-                                                                const json& vehicle_types) {
+tl::expected<std::map<std::string, json>, std::string> add_team(
+    Documents& documents, auth::Accounts& accounts, const std::string& company_uid,
+    const json& team, const json& fleet, const json& vehicle_types,
+    const std::map<std::string, json>& global_vehicle_types) {
     std::map<std::string, json> linked;
     for (const auto& member : team) {
         const std::string role = member.at("role");
@@ -264,10 +263,14 @@ tl::expected<std::map<std::string, json>, std::string> add_team(Documents& docum
         for (const auto& vehicle_id : member.at("fleet")) {
             const auto& vehicle = find_by_id(fleet, vehicle_id);
             const auto& type = find_by_id(vehicle_types, vehicle.at("base"));
+            // A partner's own vehicle is typed by the marketplace's vehicle types, the ones
+            // communities choose from; the company's type stays in `vehicleType`.
+            auto global = global_vehicle_types.find(type.at("base").get<std::string>());
             vehicles.push_back(
                 {{"id", vehicle_id},
                  {"name", vehicle.at("name")},
-                 {"base", vehicle.at("base")},
+                 {"base", global == global_vehicle_types.end() ? vehicle.at("base")
+                                                               : global->second.at("id")},
                  {"vehicleType",
                   {{"id", type.at("id")}, {"name", type.at("type")}, {"type", type.at("type")}}},
                  {"mainInfo",
@@ -444,7 +447,8 @@ tl::expected<void, std::string> seed(firestore::Engine& engine, auth::Accounts& 
         add("merchant-accounts", record);
     }
 
-    auto linked = TRY(add_team(documents, accounts, uid, company.at("team"), fleet, vehicle_types));
+    auto linked = TRY(add_team(documents, accounts, uid, company.at("team"), fleet, vehicle_types,
+                               global_vehicle_types));
     // The demo driver account of the reference seed joins the team too.
     if (auto driver = accounts.find_by_email("driver@tovra.local"); driver && *driver) {
         const auto& claims = (*driver)->custom_claims;
@@ -500,6 +504,16 @@ tl::expected<void, std::string> seed(firestore::Engine& engine, auth::Accounts& 
         json record = without_id(community);
         record.erase("members");
         record["dispatchers"] = json::array();
+        // Communities choose among the marketplace's vehicle types.
+        json types = json::array();
+        for (const auto& type_id : community.at("vehicleType")) {
+            const auto& type = find_by_id(vehicle_types, type_id);
+            auto global = global_vehicle_types.find(type.at("base").get<std::string>());
+            if (global != global_vehicle_types.end() &&
+                std::find(types.begin(), types.end(), global->second.at("id")) == types.end())
+                types.push_back(global->second.at("id"));
+        }
+        record["vehicleType"] = types;
         const std::string path =
             fmt::format("{}/communities/{}", tenant, community.at("id").get<std::string>());
         documents.emplace_back(path, record);

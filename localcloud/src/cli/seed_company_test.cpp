@@ -103,6 +103,22 @@ TEST_F(SeedCompanyTest, TheDemoCompanyHasEveryKindOfResourceWithTheShapesTheWork
     EXPECT_GE(dispatchers, 1);
 }
 
+// A driver community offers the drivers with a vehicle of one of its types: both sides name
+// the marketplace's vehicle types.
+TEST_F(SeedCompanyTest, DriverCommunitiesAndPartnerVehiclesShareTheGlobalVehicleTypes) {
+    std::map<std::string, std::string> base_by_email;
+    for (const auto& linked : list("linked-users")) {
+        for (const auto& vehicle : linked.value("fleet", json::array()))
+            base_by_email[linked["email"]] += vehicle.value("base", "") + ",";
+    }
+    EXPECT_EQ(base_by_email["marcus.bell@drivers.tovra.local"], "g-sedan,");
+    EXPECT_EQ(base_by_email["elena.ruiz@drivers.tovra.local"], "g-suv,");
+    for (const auto& community : list("communities")) {
+        if (community["name"] == "Airport specialists")
+            EXPECT_EQ(community["vehicleType"], json::array({"g-sedan", "g-suv"}));
+    }
+}
+
 // The demo reservations cover every dispatch state, with offer documents in step with the
 // embedded lists, TLC trips, and the fixture's flights including a diverted and a cancelled one.
 TEST_F(SeedCompanyTest, ReservationsShowEveryDispatchStateAndFlightKind) {

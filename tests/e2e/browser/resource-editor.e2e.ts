@@ -111,9 +111,12 @@ describe('resource editor', () => {
 
     await eventually(() => page.locator(`${field('base')} select option`).count()).toBeGreaterThan(1);
     await page.selectOption(`${field('base')} select`, { label: 'SUV' });
-    // Addresses on the local cloud: the list loads the first one as the row picture.
-    const pictures = [`${run!.cloud.url}/images/coach-front.jpg`, `${run!.cloud.url}/images/coach-side.jpg`];
-    await page.fill(`${field('pictures')} input`, pictures.join(', '));
+    // The gallery uploads its images when the record is saved; the record keeps their addresses.
+    expect(await page.locator(field('pictures')).count()).toBe(0);
+    await page.setInputFiles('[data-test=gallery-input]', [
+      { name: 'coach front.jpg', mimeType: 'image/jpeg', buffer: Buffer.from([0xff, 0xd8, 0xff, 0xd9]) },
+      { name: 'coach-side.jpg', mimeType: 'image/jpeg', buffer: Buffer.from([0xff, 0xd8, 0xff, 0xd9]) },
+    ]);
     await page.fill(`${field('description')} textarea`, 'Twenty-four seats for group transfers.');
     await page.screenshot({ path: join(screenshots, 'resource-editor-vehicle-type.png'), fullPage: true });
     await page.click('button:has-text("Save")');
@@ -127,9 +130,13 @@ describe('resource editor', () => {
       passengers: 24,
       luggage: 20,
       visible: true,
-      pictures,
       rates: { hourlyEnabled: false, flat: [] },
     });
+    const pictures = coach['pictures'] as string[];
+    expect(pictures.map((url) => decodeURIComponent(url).replace(/^.*\/vehicles\/\d+-/, '').replace(/\?.*$/, ''))).toEqual([
+      '0-coach-front.jpg',
+      '1-coach-side.jpg',
+    ]);
     expect(typeof coach['base']).toBe('string');
     expect(coach['order']).toBeGreaterThan(4);
     // Opened again it is the same record, with its link to the rate generator.

@@ -49,9 +49,11 @@ export async function launchBrowser(options: { timezoneId?: string } = {}): Prom
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
   const blockedRequests: string[] = [];
+  // The browser's own pages (its built-in PDF viewer) are served from inside it, never the network.
+  const insideBrowser = (url: string) => url.startsWith('chrome://') || url.startsWith('chrome-extension://');
   await context.route('**/*', async (route) => {
     const url = route.request().url();
-    if (isLoopbackUrl(url)) {
+    if (isLoopbackUrl(url) || insideBrowser(url)) {
       await route.continue();
     } else {
       blockedRequests.push(url);
