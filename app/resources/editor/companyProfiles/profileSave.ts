@@ -13,13 +13,14 @@ function text(value: unknown): string {
 
 /** The form's licenses as a list of {name, number}: anything else becomes a list first. */
 export function licenseList(value: unknown): License[] {
-  const items = Array.isArray(value) ? value : [];
+  // Licenses stored as plain texts reach the form as one comma-separated text.
+  const items = Array.isArray(value) ? value : text(value).split(',').filter((item) => item.trim() !== '');
   return items.map((item) => {
     if (item !== null && typeof item === 'object') {
       const license = item as Record<string, unknown>;
       return { name: text(license['name']), number: text(license['number']) };
     }
-    return { name: text(item), number: '' };
+    return { name: text(item).trim(), number: '' };
   });
 }
 
