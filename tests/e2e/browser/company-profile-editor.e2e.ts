@@ -150,4 +150,72 @@ describe('company profile editor', () => {
     await eventually(() => page.$eval('[data-test=passenger-qr]', (image) => (image as HTMLImageElement).naturalWidth)).toBe(220);
     await shot('passenger-app');
   }, 120_000);
+
+  it('creates a profile with a logo and a drawn area, sent with the create call', async () => {
+    const within = (key: string) => `[data-validation-key="${key}"], .editor-field[data-field="${key}"]`;
+    const choose = async (key: string) => {
+      await page.click(`[data-validation-key="${key}"] .picker-trigger`);
+      await page.locator(`[data-validation-key="${key}"] .picker-option`).first().click();
+      if (await page.isVisible(`[data-validation-key="${key}"] .picker-footer`)) await page.click(`[data-validation-key="${key}"] .picker-footer .is-primary`);
+    };
+    await page.goto(`${run!.cloud.url}/#/resources/companyProfiles/new`);
+    await page.waitForSelector('.resource-editor[data-resource="companyProfiles"][data-loading="false"] .company-profile');
+    await page.click('button:has-text("Save")');
+    expect(await page.getAttribute('.company-profile', 'data-tab')).toBe('general');
+    expect(await page.textContent(within('logo'))).toContain('Choose a company logo.');
+    await shot('new-general-errors');
+
+    await page.fill('.editor-field[data-field="name"] input', 'E2E Harbor Cars');
+    await page.fill('[data-validation-key="address"] input', '1 Harbor Way, Jersey City, NJ');
+    await page.fill('[data-validation-key="phones"] input', '+1 201 555 0101');
+    await page.setInputFiles('.logo-picker__input', { name: 'harbor logo.png', mimeType: 'image/png', buffer: await page.screenshot({ clip: { x: 0, y: 0, width: 40, height: 40 } }) });
+    expect(await tabCount('general')).toContain('Complete');
+
+    await page.click('.company-profile__tab[data-tab="coveredArea"]');
+    await page.click('button:has-text("Add hexagon")');
+    await eventually(() => page.locator('[data-test=covered-area]').count()).toBe(1);
+
+    await page.click('.company-profile__tab[data-tab="taxes"]');
+    await page.fill('.editor-field[data-field="saleTax"] input', '6.625');
+    await page.fill('.editor-field[data-field="creditCardFee"] input', '3');
+    await page.click('.company-profile__tab[data-tab="notifications"]');
+    await page.fill('.editor-field[data-field="mailList"] input', 'dispatch@harbor.example');
+    await page.fill('.editor-field[data-field="smsPhoneTarget"] input', '+1 201 555 0102');
+    await page.click('.company-profile__tab[data-tab="licenses"]');
+    await page.click('button:has-text("Add license")');
+    await page.fill('[data-test=license-card] input >> nth=0', 'NJ Limousine');
+    await page.fill('[data-test=license-card] input >> nth=1', 'L-1001');
+
+    await page.click('.company-profile__tab[data-tab="webwidget"]');
+    await choose('serviceTypes');
+    await choose('vehicleTypes');
+    await choose('merchantAccount');
+    await page.fill('[data-validation-key="leadTime"] input', '60');
+    await page.fill('[data-validation-key="editionLeadTime"] input', '60');
+    await page.fill('[data-validation-key="cancelationLeadTime"] input', '60');
+    await page.fill('[data-validation-key="webwidget.websiteDomain"] input', 'https://harbor.example');
+    await page.locator('[data-validation-key="webwidget.websiteDomain"] input').blur();
+    expect(await page.inputValue('[aria-label="Widget URL 1"]')).toBe('https://harbor.example');
+    await page.fill('[data-validation-key="webwidget.termsUrl"] input', 'https://harbor.example/terms');
+    expect(await page.textContent('[data-test=readiness-line]')).toBe('8/8 required fields complete');
+    expect(await page.locator('[data-test=embed-card]').count()).toBe(0); // no id to embed before the first save
+    for (const tab of ['general', 'coveredArea', 'taxes', 'notifications', 'licenses', 'webwidget']) expect(await tabCount(tab)).toContain('Complete');
+
+    await page.click('button:has-text("Save")');
+    await page.waitForSelector('.resource-list[data-resource="companyProfiles"]');
+    await eventually(() => page.locator('.resource-row', { hasText: 'E2E Harbor Cars' }).count()).toBe(1);
+    expect(await syncSettled()).not.toContain('failed');
+    await page.locator('.resource-row', { hasText: 'E2E Harbor Cars' }).click();
+    await page.waitForSelector('.company-profile');
+    const id = decodeURIComponent(new URL(page.url()).hash.split('/').pop() ?? '');
+    const fields = await admin.read(admin.tenant('company-profiles', id));
+    const logo = (fields['logo'] as { arrayValue: { values: { stringValue: string }[] } }).arrayValue.values.map((value) => value.stringValue);
+    expect(logo).toHaveLength(1);
+    expect(decodeURIComponent(logo[0]!)).toMatch(/users\/admin@tovra\.local\/logos\/\d+-harbor-logo\.png/);
+    expect((await fetch(logo[0]!)).status).toBe(200);
+    const areas = await admin.list(admin.tenant('company-profiles', id), 'areas');
+    expect(areas).toHaveLength(1);
+    expect(Object.keys((areas[0]!['paths'] as { mapValue: { fields: object } }).mapValue.fields)).toEqual(['0']);
+  }, 120_000);
 });
+
