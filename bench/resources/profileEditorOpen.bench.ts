@@ -1,3 +1,4 @@
+// @vitest-environment node
 // On demand: from a click on a company profile's row in its list to the profile editor drawn with
 // its eight tabs and ready to save (the covered areas read), with a warm cache (the editor's code
 // and the Firestore cache filled by an earlier open: the first open is reported apart). Beside it
@@ -44,25 +45,31 @@ it('company profile row to its editor with eight tabs, beside the generic editor
     });
     const { idToken, localId: uid } = (await signIn.json()) as { idToken: string; localId: string };
 
-    /** Opens the list, then times the click on the first row until the editor is ready to save. */
-    const openEditor = async (resourceKey: string, ready: string): Promise<number> => {
+    /**
+     * Opens the list, then times the click on the first row until the editor's own part is drawn
+     * (`ready`) and until it is also ready to save; returns both.
+     */
+    const openEditor = async (resourceKey: string, ready: string): Promise<{ drawn: number; saveable: number }> => {
       await page.evaluate((key) => {
         location.hash = `#/resources/${key}`;
       }, resourceKey);
       await page.waitForSelector(`.resource-list[data-resource="${resourceKey}"] .resource-row`, { timeout: 60_000 });
       return page.evaluate(
         ({ resourceKey: key, ready: selector }) =>
-          new Promise<number>((resolve) => {
+          new Promise<{ drawn: number; saveable: number }>((resolve) => {
             const row = document.querySelector(`.resource-list[data-resource="${key}"] .resource-row`) as HTMLElement;
             const started = performance.now();
+            let drawn = Number.NaN;
             const done = () => {
+              if (document.querySelectorAll(selector).length === 0) return false;
+              if (Number.isNaN(drawn)) drawn = performance.now() - started;
               const save = document.querySelector('.resource-editor[data-loading="false"] button[type=submit]') as HTMLButtonElement | null;
-              return save !== null && !save.disabled && document.querySelectorAll(selector).length > 0;
+              return save !== null && !save.disabled;
             };
             const observer = new MutationObserver(() => {
               if (!done()) return;
               observer.disconnect();
-              requestAnimationFrame(() => resolve(performance.now() - started));
+              requestAnimationFrame(() => resolve({ drawn, saveable: performance.now() - started }));
             });
             observer.observe(document.body, { childList: true, subtree: true, attributes: true });
             row.click();
@@ -77,31 +84,39 @@ it('company profile row to its editor with eight tabs, beside the generic editor
     const bareReads = async (): Promise<number> => {
       const started = performance.now();
       const headers = { Authorization: `Bearer ${idToken}` };
-      const answers = await Promise.all([fetch(base, { headers }), fetch(`${base}/areas`, { headers })]);
+      const areas = { structuredQuery: { from: [{ collectionId: 'areas' }] } };
+      const answers = await Promise.all([
+        fetch(base, { headers }),
+        fetch(`${base}:runQuery`, { method: 'POST', headers: { ...headers, 'Content-Type': 'application/json' }, body: JSON.stringify(areas) }),
+      ]);
       await Promise.all(answers.map((answer) => answer.text()));
       return answers.every((answer) => answer.ok) ? performance.now() - started : Number.NaN;
     };
 
     const first = await openProfile();
     await openVehicleType();
+    const tabs: number[] = [];
     const profile: number[] = [];
     const generic: number[] = [];
     const bare: number[] = [];
     const loadAtStart = loadavg()[0] ?? NaN;
     for (let run = 0; run < runs; run += 1) {
-      profile.push(await openProfile());
-      generic.push(await openVehicleType());
+      const opened = await openProfile();
+      tabs.push(opened.drawn);
+      profile.push(opened.saveable);
+      generic.push((await openVehicleType()).saveable);
       bare.push(await bareReads());
     }
     const figure = (samples: number[]) => `median ${median(samples).toFixed(1)} ms, p90 ${p90(samples).toFixed(1)} ms`;
     console.info(
-      `[bench] company profile row to the editor with eight tabs, ready to save (warm): ${figure(profile)} over ${runs} runs; ` +
+      `[bench] company profile row to the editor with its eight tabs drawn (warm): ${figure(tabs)} over ${runs} runs; ` +
         `load average ${loadAtStart.toFixed(2)} at start, ${(loadavg()[0] ?? NaN).toFixed(2)} at end`,
     );
+    console.info(`[bench] ... and ready to save (covered areas read): ${figure(profile)}`);
     console.info(`[bench] vehicle type row to the generic editor, ready to save (warm): ${figure(generic)}`);
     console.info(`[bench] bare REST reads of the profile and its areas in parallel: ${figure(bare)}`);
-    console.info(`[bench] first profile open (editor code from the network, cold Firestore cache): ${first.toFixed(1)} ms`);
-    expect([...profile, ...generic].every(Number.isFinite)).toBe(true);
+    console.info(`[bench] first profile open (editor code from the network, cold Firestore cache): ${first.saveable.toFixed(1)} ms`);
+    expect([...tabs, ...profile, ...generic].every(Number.isFinite)).toBe(true);
   } finally {
     await browser.close();
     await cloud.stop();
