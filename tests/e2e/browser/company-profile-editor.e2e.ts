@@ -217,5 +217,30 @@ describe('company profile editor', () => {
     expect(areas).toHaveLength(1);
     expect(Object.keys((areas[0]!['paths'] as { mapValue: { fields: object } }).mapValue.fields)).toEqual(['0']);
   }, 120_000);
+
+  it('shows the fixed system tax summary to the marketplace operator instead of the sales tax field', async () => {
+    // The seeded operator account, given a password, signs in in a context of its own.
+    const reset = await run!.cloud.cli(['accounts', 'set-password', '--email', 'operator@tovra.local'], 'operator-password\n');
+    expect(reset.code, reset.stderr).toBe(0);
+    const context = await run!.browser.context.browser()!.newContext({ viewport: { width: 1280, height: 720 } });
+    const operator = await context.newPage();
+    await operator.goto(`${run!.cloud.url}/#/login`);
+    await operator.fill('input[name=email]', 'operator@tovra.local');
+    await operator.fill('input[name=password]', 'operator-password');
+    await operator.click('button[type=submit]');
+    await operator.waitForSelector('.desktop-shell');
+    await operator.goto(`${run!.cloud.url}/#/resources/companyProfiles/new`);
+    await operator.waitForSelector('.resource-editor[data-resource="companyProfiles"][data-loading="false"] .company-profile');
+    await operator.click('.company-profile__tab[data-tab="taxes"]');
+    const summary = await operator.textContent('[data-test=system-taxes]');
+    expect(summary).toContain('8.875% of taxable total');
+    expect(summary).toContain('Black Car Fund');
+    expect(summary).toContain('TLC system taxes and fees');
+    expect(await operator.locator('.editor-field[data-field="saleTax"]').count()).toBe(0);
+    await operator.screenshot({ path: join(screenshots, 'company-profile-taxes-system.png'), fullPage: true });
+    await operator.click('button:has-text("Save")');
+    expect(await operator.textContent('.company-profile__tab[data-tab="taxes"] .company-profile__tab-count')).toBe('1 issue'); // the credit-card fee only
+    await context.close();
+  }, 60_000);
 });
 
