@@ -93,7 +93,10 @@ describe('company profile editor', () => {
     await page.click('.company-profile__tab[data-tab="webwidget"]');
     expect(await page.textContent('[data-test=readiness-line]')).toBe('8/8 required fields complete');
     await page.fill('[data-validation-key="webwidget.termsUrl"] input', 'https://terms.example.invalid/terms');
+    await page.click('.tracked-events summary');
+    await page.setViewportSize({ width: 1280, height: 2600 }); // the whole tab in one picture
     await shot('web-widget');
+    await page.setViewportSize({ width: 1280, height: 720 });
     await page.click('button:has-text("Save")');
     await page.waitForSelector('.resource-list[data-resource="companyProfiles"]');
     await eventually(syncSettled).toContain('Terms URL must be a reachable HTTP or HTTPS URL.');
