@@ -1,6 +1,7 @@
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHistory, createRouter, type Router } from 'vue-router';
+import { ApiError } from '../../core/api/apiError';
 import { strictFake } from '../../core/testing/strictFake';
 import type { TenantRecord } from '../../core/tenant/tenantData';
 import type { FieldDescriptor, FormState } from '../catalog/resourceTypes';
@@ -143,7 +144,7 @@ describe('ResourceEditorView', () => {
     expect((field(view, 'name').find('input').element as HTMLInputElement).value).toBe('Airport fee');
   });
 
-  it('deletes after confirming, and keeps the dialog with the message when the deletion fails', async () => {
+  it('deletes a tax without typing, and keeps the modal with the message when the deletion fails', async () => {
     const deleted: unknown[] = [];
     let refuse = true;
     const { view, router } = await openEditor('/resources/taxes/t-1', {
@@ -155,18 +156,134 @@ describe('ResourceEditorView', () => {
       },
     });
     await view.find('.resource-editor__delete').trigger('click');
-    const dialog = () => document.body.querySelector('.confirmation-dialog');
-    expect(dialog()?.textContent).toContain('Delete tax or fee?');
-    expect(dialog()?.textContent).toContain('This permanently removes “Airport fee”. This action cannot be undone.');
-    const confirm = () => (dialog()?.querySelector('.is-danger') as HTMLButtonElement).click();
+    await flushPromises();
+    const modal = () => document.body.querySelector('[data-testid=delete-confirmation]');
+    expect(modal()?.querySelector('h2')?.textContent).toBe('Delete tax or fee?');
+    expect(modal()?.textContent).toContain('This permanently removes “Airport fee”. This action cannot be undone.');
+    expect(modal()?.querySelector('input')).toBeNull();
+    expect(modal()?.querySelector('.delete-modal__details')).toBeNull();
+    expect(document.activeElement?.getAttribute('role')).toBe('alertdialog');
+    const confirm = () => (modal()?.querySelector('.delete-modal__confirm') as HTMLButtonElement).click();
     confirm();
     await flushPromises();
-    expect(dialog()?.textContent).toContain('Missing or insufficient permissions.');
+    expect(modal()?.querySelector('[role=alert]')?.textContent).toContain('Missing or insufficient permissions.');
     expect(router.currentRoute.value.path).toBe('/resources/taxes/t-1');
     refuse = false;
     confirm();
     await flushPromises();
     expect(deleted).toEqual([expect.objectContaining({ id: 't-1' })]);
     expect(router.currentRoute.value.path).toBe('/resources/taxes');
+  });
+
+  it('locks the modal and the editor buttons while a deletion runs', async () => {
+    let finish: () => void = () => undefined;
+    const { view, router } = await openEditor('/resources/taxes/t-1', {
+      loadResource: async () => ({ id: 't-1', name: 'Airport fee', type: 'fixed', value: 5 }),
+      deleteResource: () => new Promise((resolve) => (finish = () => resolve(undefined))),
+    });
+    await view.find('.resource-editor__delete').trigger('click');
+    await flushPromises();
+    const modal = () => document.body.querySelector('[data-testid=delete-confirmation]');
+    (modal()?.querySelector('.delete-modal__confirm') as HTMLButtonElement).click();
+    await flushPromises();
+    expect(modal()?.querySelector('.delete-modal__confirm')?.textContent).toContain('Deleting…');
+    for (const selector of ['.resource-editor__delete', 'button[type=submit]', '.resource-editor__actions button.button--quiet']) {
+      expect(view.find(selector).attributes('disabled'), selector).toBeDefined();
+    }
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    (modal() as HTMLElement).click();
+    for (const label of ['Close', 'Cancel']) {
+      const button = [...modal()!.querySelectorAll('button')].find((candidate) => (candidate.getAttribute('aria-label') ?? candidate.textContent?.trim()) === label)!;
+      expect(button.disabled, label).toBe(true);
+    }
+    await flushPromises();
+    expect(modal()).not.toBeNull();
+    finish();
+    await flushPromises();
+    expect(router.currentRoute.value.path).toBe('/resources/taxes');
+  });
+
+  it('deletes a company profile only after its preflight, and shows blockers the server answers with', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const confirmations: unknown[] = [];
+    let refusal: unknown = new ApiError('This company profile cannot be deleted yet.', 409, {
+      message: 'This company profile cannot be deleted yet.',
+      blockers: [{ message: 'This company profile is an approved commercial partner.' }],
+    });
+    const { view, router } = await openEditor('/resources/companyProfiles/p-1', {
+      loadResource: async () => ({ id: 'p-1', name: 'Downtown Limo' }),
+      previewCompanyProfileDeletion: async () => ({
+        canDelete: true,
+        companyProfileName: 'Downtown Limo',
+        blockers: [],
+        impact: { ownerReservations: 3, selectedResources: { serviceTypes: 2, vehicleTypes: 1, merchantAccounts: 1 }, areas: 2, websiteDomain: 'limo.example' },
+      }),
+      deleteResource: async (_uid, _definition, _record, options) => {
+        confirmations.push(options?.confirmationName);
+        if (refusal) throw refusal;
+        return undefined;
+      },
+      flushUpdate: async () => {
+        throw new Error('offline');
+      },
+    });
+    await view.find('.resource-editor__delete').trigger('click');
+    await flushPromises();
+    const modal = () => document.body.querySelector('[data-testid=delete-confirmation]')!;
+    const confirmButton = () => modal().querySelector('.delete-modal__confirm') as HTMLButtonElement;
+    expect(modal().querySelector('h2')?.textContent).toBe('Permanently delete company profile?');
+    expect(modal().querySelector('[data-test=delete-preserved]')?.textContent).toContain('3 owner reservations and their saved company-profile snapshots');
+    expect(modal().querySelector('[data-test=delete-removed]')?.textContent).toContain('2 covered-area records');
+    expect(modal().querySelector('[data-test=delete-domain]')?.textContent?.trim()).toBe(
+      'Domain access for limo.example will be removed only when no other company profile uses it.',
+    );
+    const input = modal().querySelector('input') as HTMLInputElement;
+    expect(document.activeElement).toBe(input);
+    expect(confirmButton().disabled).toBe(true);
+    input.value = ' Downtown Limo ';
+    input.dispatchEvent(new Event('input'));
+    await flushPromises();
+    confirmButton().click();
+    await flushPromises();
+    expect(confirmations).toEqual(['Downtown Limo']);
+    expect(modal().querySelector('[data-test=delete-preserved]')).toBeNull();
+    expect(modal().querySelector('[data-test=delete-blockers]')?.textContent).toContain('Deletion blocked');
+    expect(modal().querySelector('[data-test=delete-blockers]')?.textContent).toContain('This company profile is an approved commercial partner.');
+    expect(modal().querySelector('[role=alert]')?.textContent).toContain('This company profile cannot be deleted yet.');
+    expect(modal().querySelector('input')).toBeNull();
+    expect(confirmButton().disabled).toBe(true);
+
+    // Reopening runs the preflight again; a failed refresh after the deletion only warns.
+    refusal = undefined;
+    (modal().querySelector('.button--quiet') as HTMLButtonElement).click();
+    await flushPromises();
+    await view.find('.resource-editor__delete').trigger('click');
+    await flushPromises();
+    const again = modal().querySelector('input') as HTMLInputElement;
+    again.value = 'Downtown Limo';
+    again.dispatchEvent(new Event('input'));
+    await flushPromises();
+    confirmButton().click();
+    await flushPromises();
+    expect(router.currentRoute.value.path).toBe('/resources/companyProfiles');
+    expect(warn).toHaveBeenCalledWith('company profile was deleted, but propagated user data could not be refreshed', expect.any(Error));
+  });
+
+  it.each([
+    [new Error('Permission denied.'), 'Permission denied.'],
+    ['not an error', 'Unable to inspect connected company-profile records.'],
+  ])('keeps confirming disabled when the preflight fails with %s', async (failure, message) => {
+    const { view } = await openEditor('/resources/companyProfiles/p-1', {
+      loadResource: async () => ({ id: 'p-1', name: 'Downtown Limo' }),
+      previewCompanyProfileDeletion: async () => {
+        throw failure;
+      },
+    });
+    await view.find('.resource-editor__delete').trigger('click');
+    await flushPromises();
+    const modal = document.body.querySelector('[data-testid=delete-confirmation]')!;
+    expect(modal.querySelector('[role=alert]')?.textContent).toContain(message);
+    expect(modal.querySelector('input')).toBeNull();
+    expect((modal.querySelector('.delete-modal__confirm') as HTMLButtonElement).disabled).toBe(true);
   });
 });

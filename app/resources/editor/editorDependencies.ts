@@ -12,6 +12,7 @@ export interface ResourceEditorDependencies {
   loadResource: typeof repository.loadResource;
   saveResource: typeof repository.saveResource;
   deleteResource: typeof repository.deleteResource;
+  previewCompanyProfileDeletion: typeof repository.previewCompanyProfileDeletion;
   syncCommunityMembers: typeof repository.syncCommunityMembers;
   /** Asks the server to refresh what it propagates from company profiles and vehicles. */
   flushUpdate(companyUid: string): Promise<unknown>;
@@ -26,6 +27,7 @@ export const workspaceResourceEditorDependencies: ResourceEditorDependencies = {
   loadResource: repository.loadResource,
   saveResource: repository.saveResource,
   deleteResource: repository.deleteResource,
+  previewCompanyProfileDeletion: repository.previewCompanyProfileDeletion,
   syncCommunityMembers: repository.syncCommunityMembers,
   flushUpdate: (companyUid) => apiClient.patch(`users/${encodeURIComponent(companyUid)}/flush-update`, {}),
   queueWorkspaceSync,

@@ -1,7 +1,7 @@
 /**
  * Extension points for the dedicated panels that some kinds add to the generic editor
  * (community members and client passengers, the vehicle steps, documents and gallery, the
- * company profile editor, the deletion dialog). A panel registers itself for a kind; the editor
+ * company profile editor). A panel registers itself for a kind; the editor
  * draws it at its place and consults its hooks while validating and saving. Kinds without a
  * registered panel get the generic form only.
  */
@@ -17,8 +17,7 @@ export type PanelSlot =
   | 'profile' // the company profile editor, in place of the generic grid
   | 'after-grid' // vehicle documents, licenses and gallery
   | 'footer' // vehicle step footer
-  | 'members' // community members, client passengers
-  | 'delete'; // the delete confirmation, drawn above the page
+  | 'members'; // community members, client passengers
 
 /** What the editor hands every panel component as props. */
 export interface PanelProps {
@@ -51,8 +50,6 @@ export interface PanelSession {
   afterSave?(savedId: string, form: FormState): Promise<void>;
   /** Releases temporary previews when the record is reopened or the editor closes. */
   dispose?(): void;
-  /** The delete flow: opened by the editor's Delete button instead of the generic confirmation. */
-  openDelete?(): void;
 }
 
 export interface EditorPanel {

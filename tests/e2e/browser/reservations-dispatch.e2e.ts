@@ -96,10 +96,8 @@ describe('dispatch from the reservations list', () => {
     await dialog.locator('[data-testid=builder]').waitFor();
     const selectable = dialog.locator('[data-testid=candidate-card] input:not([disabled])');
     await expect.poll(() => selectable.count(), { timeout: 15_000 }).toBeGreaterThanOrEqual(2);
-    const keys: string[] = [];
     for (const index of [0, 1]) {
       const card = dialog.locator('[data-testid=candidate-card]').filter({ has: page.locator('input:not([disabled])') }).nth(index);
-      keys.push((await card.getAttribute('data-user-key')) ?? '');
       await card.locator('input').first().click();
       const vehicle = card.locator('select');
       if (await vehicle.count()) {
@@ -112,16 +110,24 @@ describe('dispatch from the reservations list', () => {
     await dialog.waitFor({ state: 'detached' });
     await expect.poll(() => cardState(page, id)).toBe('Offered');
 
-    // The first driver accepts in the driver application.
-    const accepted = await hook('offers/answer', { tenantUid, reservationId: id, offerId: keys[0], answer: 'accept' });
-    expect(accepted.status, `answering the offer of ${keys[0]}: ${await accepted.clone().text()}`).toBe(200);
+    // The first offered driver accepts in the driver application, which names the offer by its id
+    // (read from the pipeline, then the dialog is closed while the driver answers).
+    await row.locator('button:has-text("Manage offers")').click();
+    await dialog.locator('[data-testid=pipeline]').waitFor();
+    const offerCards = dialog.locator('[data-testid=offer-card]');
+    await expect.poll(() => offerCards.count(), { timeout: 20_000 }).toBeGreaterThanOrEqual(1);
+    const offerId = (await offerCards.first().getAttribute('data-offer-id')) ?? '';
+    await dialog.locator('button[aria-label=Close]').click();
+    await dialog.waitFor({ state: 'detached' });
+    const accepted = await hook('offers/answer', { tenantUid, reservationId: id, offerId, answer: 'accept' });
+    expect(accepted.status, `answering offer ${offerId}: ${await accepted.clone().text()}`).toBe(200);
     await expect
       .poll(() => page.getAttribute(`[data-reservation-id="${id}"] [data-testid=assignment-card]`, 'title'), { timeout: 20_000 })
       .toContain('Accepted offers: 1');
 
     await row.locator('button:has-text("Manage offers")').click();
     await dialog.locator('[data-testid=pipeline]').waitFor();
-    const acceptedCard = dialog.locator(`[data-testid=offer-card][data-offer-id="${keys[0]}"]`);
+    const acceptedCard = dialog.locator(`[data-testid=offer-card][data-offer-id="${offerId}"]`);
     await expect.poll(() => acceptedCard.locator('[data-testid=offer-state]').textContent(), { timeout: 20_000 }).toBe('Accepted');
     await acceptedCard.locator('input[type=checkbox]').check();
     await dialog.locator('button:has-text("Assign user")').click();

@@ -188,7 +188,12 @@ describe('reservations list', () => {
 
   it('cancels one reservation in bulk', async () => {
     const page = await openList();
-    const row = page.locator('[data-testid=reservation-row]').nth(1);
+    // A confirmed booking of the company: which rows come first depends on the time of day, and
+    // some seeded trips (imported records without a company profile) cannot be cancelled.
+    const row = page
+      .locator('[data-testid=reservation-row]')
+      .filter({ has: page.locator('[data-column=statuses] .status-select__label', { hasText: /^Confirmed$/ }) })
+      .first();
     const id = (await row.getAttribute('data-reservation-id')) ?? '';
     await row.locator('.cell--select input').check();
     expect(await page.textContent('[data-testid=bulk-bar]')).toContain('1 selected');

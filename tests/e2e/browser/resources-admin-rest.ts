@@ -18,6 +18,8 @@ export interface AdminRest {
   /** The stored fields of one document, in Firestore's REST encoding. */
   read(path: string): Promise<Record<string, Record<string, unknown>>>;
   createClient(client: Record<string, string>): Promise<void>;
+  /** Calls the company API as the admin; resolves with the parsed answer of a 200. */
+  callApi(method: 'POST' | 'PUT' | 'PATCH', path: string, body: unknown): Promise<unknown>;
   /** The id of the first document of a tenant collection, in document id order. */
   firstId(collection: string): Promise<string>;
   /** The stored fields of every document of a sub-collection of `parent` (a document path). */
@@ -104,6 +106,16 @@ export async function adminRest(cloud: LocalCloud): Promise<AdminRest> {
         `Querying ${parent}/${collection}`,
       )) as Array<{ document?: { fields?: Record<string, Record<string, unknown>> } }>;
       return answer.flatMap((entry) => (entry.document ? [entry.document.fields ?? {}] : []));
+    },
+    async callApi(method, path, body) {
+      return expectOk(
+        await fetch(`${cloud.url}/${projectId}/us-central1/api/${path}`, {
+          method,
+          headers: { 'Content-Type': 'application/json', Authorization: authorization },
+          body: JSON.stringify(body),
+        }),
+        `${method} ${path}`,
+      );
     },
     async createClient(client) {
       await expectOk(

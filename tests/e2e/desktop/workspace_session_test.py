@@ -136,9 +136,12 @@ def row_labels(session):
 
 def test_signs_in_through_the_form_with_the_address_typed_loosely():
     session = app.session
-    go_to(session, "#/resources/addons")
+    # The router ignores address changes until its first navigation settles, so go to the list
+    # only once the sign-in view is up; on a slow machine an earlier change is overwritten.
     wait_for(session, "input[name=email]", "the sign-in view")
-    assert hash_of(session) == "#/login?redirect=/resources/addons", hash_of(session)
+    go_to(session, "#/resources/addons")
+    wait_until(lambda: hash_of(session) == "#/login?redirect=/resources/addons", 30,
+               "the sign-in view to remember the list it guards")
     wait_until(lambda: text_of(session, ".login-footer") == "Version 0.1.12", 30,
                "the host's version on the sign-in view")
 

@@ -6,12 +6,24 @@ export interface ConfirmationTexts {
   title: string;
   description: string;
   confirmLabel: string;
-  /** The text the user must type to confirm; empty when none is asked. */
+  /**
+   * The text the user must type to confirm; empty when none is asked. A company profile's
+   * comes from its deletion preflight instead (see `preflightTextToType`).
+   */
   textToType: string;
   details: { heading: string; text: string } | null;
 }
 
 export function confirmationTexts(definition: ResourceDefinition, displayName: string): ConfirmationTexts {
+  if (definition.key === 'companyProfiles') {
+    return {
+      title: 'Permanently delete company profile?',
+      description: 'Review connected records and confirm the exact profile name. This action cannot be undone.',
+      confirmLabel: 'Delete permanently',
+      textToType: '',
+      details: null,
+    };
+  }
   if (definition.key === 'fleet') {
     return {
       title: 'Delete vehicle?',

@@ -1,9 +1,7 @@
-// The vehicle and vehicle-type panels of the resource editor: files and gallery under the form,
-// and the deletion that removes their files first.
+// The vehicle and vehicle-type panels of the resource editor: files and gallery under the form.
+// (Their deletion, which removes the files first, is the editor's own deletion flow.)
 import { markRaw } from 'vue';
 import { registerEditorPanel } from '../editorPanels';
-import ResourceDeletePanel from '../deletion/ResourceDeletePanel.vue';
-import { createDeleteSession } from '../deletion/deleteSession';
 import VehicleFilesPanel from './VehicleFilesPanel.vue';
 import VehicleStepFooter from './VehicleStepFooter.vue';
 import VehicleStepsPanel from './VehicleStepsPanel.vue';
@@ -30,7 +28,6 @@ for (const kind of ['fleet', 'vehicleTypes'] as const) {
     component: markRaw(VehicleFilesPanel),
     createSession: (definition, record, recordId) => (latestFiles = new VehicleFilesSession(definition, record, recordId, browserServices)),
   });
-  registerEditorPanel(kind, { slot: 'delete', component: markRaw(ResourceDeletePanel), createSession: createDeleteSession });
 }
 
 function stepsSession(): VehicleStepsSession {
