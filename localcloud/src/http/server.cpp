@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <iterator>
+#include <limits>
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/beast/core.hpp>
@@ -152,6 +153,10 @@ bool is_disconnect(const beast::error_code& error) {
 void Session::read_request() {
     parser_.emplace();
     parser_->header_limit(header_limit);
+    // The route's own limit is set once the header names the route (on_header). Until then no
+    // limit: beast's default of 1 MB for requests refuses a larger Content-Length already with
+    // the header. Not boost::none: Boost 1.74 compares any length with none as larger.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(first_request_ ? limits_.header_timeout : limits_.idle_timeout);
     first_request_ = false;
     bhttp::async_read_header(
