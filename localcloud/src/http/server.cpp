@@ -1,5 +1,6 @@
 #include "http/server.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <iterator>
@@ -250,6 +251,9 @@ void Session::answer(const Request& request, Clock::time_point started, Response
     auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
     message->version(11);
     message->result(static_cast<unsigned>(response.status));
+    const bool printable = std::all_of(response.reason.begin(), response.reason.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7f; });
+    if (!response.reason.empty() && printable) message->reason(response.reason);
     for (auto& [name, value] : response.headers) message->insert(name, value);
     message->set(bhttp::field::server, "tovra-localcloud");
     if (request.method != "HEAD") message->body() = std::move(response.body);

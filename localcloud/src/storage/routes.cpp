@@ -21,8 +21,13 @@ using http::Exchange;
 using http::Request;
 using http::Response;
 
+// The Firebase SDK reports only the status line's text of a refused request, so the message
+// goes there as well as in the body.
 Response storage_error(int status, std::string_view message) {
-    return Response::json(status, {{"error", {{"code", status}, {"message", std::string(message)}}}});
+    auto response =
+        Response::json(status, {{"error", {{"code", status}, {"message", std::string(message)}}}});
+    response.reason = std::string(message);
+    return response;
 }
 
 struct Caller {

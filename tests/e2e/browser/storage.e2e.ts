@@ -219,9 +219,10 @@ describe('folder limits', () => {
             else await storageSdk.uploadBytes(reference, bytes, { contentType });
             return 'ok';
           } catch (error) {
-            // The SDK hands on the status and the status line's text only, not the answer's body.
-            const { code, status } = error as { code?: string; status?: number };
-            return `${code} ${status}`;
+            // The SDK hands on the status and the status line's text only, not the answer's
+            // body, so the local cloud puts the folder's message in the status line too.
+            const { code, status, serverResponse } = error as { code?: string; status?: number; serverResponse?: string };
+            return `${code} ${status} ${serverResponse ?? ''}`.trim();
           }
         };
         return {
@@ -235,9 +236,9 @@ describe('folder limits', () => {
     );
     expect(outcomes).toEqual({
       largestImage: 'ok',
-      imageTooLarge: 'storage/unknown 413',
-      documentAsText: 'storage/unknown 400',
-      resumableTooLarge: 'storage/unknown 413',
+      imageTooLarge: 'storage/unknown 413 Only image files up to 15 MB can be added to the vehicle gallery.',
+      documentAsText: 'storage/unknown 400 Vehicle documents must be an image or PDF up to 20 MB.',
+      resumableTooLarge: 'storage/unknown 413 Special-license attachments must be an image or PDF up to 20 MB.',
     });
     expect(await storageError('url', `users/${uid}/vehicles/1-0-large.png`)).toBe('storage/object-not-found');
   });
