@@ -19,6 +19,11 @@ interface ImportMetaEnv {
   readonly VITE_MAPS_BROWSER_KEY?: string;
   readonly VITE_OPERATOR_REVIEW_EMAIL?: string;
   readonly VITE_OPERATOR_BASE_LICENSE?: string;
+  /** Cloud profile: the QR-code image service, the hosted booking widget and the origin of
+   * passenger-app share links. The local profile uses the local cloud for all three. */
+  readonly VITE_QR_BASE_URL?: string;
+  readonly VITE_WIDGET_BASE_URL?: string;
+  readonly VITE_PASSENGER_APP_ORIGIN?: string;
   /** The vector base map's style address in the cloud profile (the local profile uses the local cloud's). */
   readonly VITE_MAP_STYLE_URL?: string;
   /** NYC Open Data in the cloud profile (the local profile uses the local cloud's stand-in). */

@@ -127,6 +127,9 @@ def main():
             cpu = (cpu_ms(server.pid) - cpu_before) / len(times)
             print(f"{label} ({total} matches): {describe(times)}; server CPU {cpu:.0f} ms a request")
         print(f"load average: {os.getloadavg()[0]:.2f}")
+        with open(f"/proc/{server.pid}/status") as status:
+            rss = next(line.split()[1] for line in status if line.startswith("VmRSS:"))
+        print(f"server resident memory after the pages: {int(rss) / 1024:.1f} MiB")
     finally:
         server.terminate()
         server.wait()

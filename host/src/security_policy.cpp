@@ -58,6 +58,7 @@ PolicySources policy_sources_from_build(std::string_view local_cloud_url) {
         .company_api_host = std::string{build::csp_company_api_host},
         .geoapify_host = std::string{build::csp_geoapify_host},
         .nyc_open_data_host = std::string{build::csp_nyc_open_data_host},
+        .qr_host = std::string{build::csp_qr_host},
         .local_cloud = build::local_profile ? std::string{local_cloud_url} : std::string{},
         .local_script_paths = std::string{build::csp_local_script_paths},
     };
@@ -73,7 +74,7 @@ std::string content_security_policy(const PolicySources& s) {
         directive("script-src", {"'self'", s.maps_hosts, s.stripe_script_host, local_scripts}),
         directive("img-src",
                   {"'self'", "data:", "blob:", s.cloud_storage_host, s.firebase_storage_host,
-                   s.openfreemap_host, s.maps_hosts, s.google_wildcard_hosts, local}),
+                   s.openfreemap_host, s.maps_hosts, s.google_wildcard_hosts, s.qr_host, local}),
         directive("style-src", {"'self'", "'unsafe-inline'", s.fonts_style_host, local}),
         directive("font-src", {"'self'", "data:", s.fonts_file_host, local}),
         directive("frame-src", {s.stripe_script_host, s.stripe_hooks_host, local}),

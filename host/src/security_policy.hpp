@@ -24,6 +24,7 @@ struct PolicySources {
     std::string company_api_host;
     std::string geoapify_host;
     std::string nyc_open_data_host;
+    std::string qr_host;  // the passenger link's QR image (img-src)
     // The local cloud (local profile only): admitted wherever the front end reaches it...
     std::string local_cloud;
     // ...except for scripts: it also serves user uploads, so script-src names only the paths of

@@ -45,6 +45,7 @@ PolicySources cloud_sources() {
     s.company_api_host = "https://us-central1-example.cloudfunctions.net";
     s.geoapify_host = "https://api.geoapify.com";
     s.nyc_open_data_host = "https://data.cityofnewyork.us";
+    s.qr_host = "https://qr.example.com";
     return s;
 }
 
@@ -57,7 +58,7 @@ TEST(SecurityPolicy, CloudProfileNamesEverySourceByKind) {
               "'self' data: blob: https://storage.googleapis.com "
               "https://firebasestorage.googleapis.com https://tiles.openfreemap.org "
               "https://maps.googleapis.com https://maps.gstatic.com https://*.googleapis.com "
-              "https://*.gstatic.com");
+              "https://*.gstatic.com https://qr.example.com");
     EXPECT_EQ(policy["style-src"], "'self' 'unsafe-inline' https://fonts.googleapis.com");
     EXPECT_EQ(policy["font-src"], "'self' data: https://fonts.gstatic.com");
     EXPECT_EQ(policy["frame-src"], "https://js.stripe.com https://hooks.stripe.com");

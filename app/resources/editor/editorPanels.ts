@@ -8,7 +8,16 @@
 import { shallowReactive, type Component } from 'vue';
 import type { FormState, ResourceDefinition, ResourceKey } from '../catalog/resourceTypes';
 import type { CommunityTab } from './editorFields';
+import type { PickerOption } from '../pickers/pickerOptions';
 import type { PanelChecks } from './editorValidation';
+
+/** The live options of one reference field, as the editor subscribes to them. */
+export interface PanelFieldOptions {
+  records: Record<string, unknown>[];
+  options: PickerOption[];
+  loading: boolean;
+  error: string;
+}
 
 /** Where a panel is drawn inside the editor's form, in page order. */
 export type PanelSlot =
@@ -31,6 +40,8 @@ export interface PanelProps {
   communityTab: CommunityTab;
   /** The panel's own session, created by `createSession` on every opening. */
   session: unknown;
+  /** The options of the kind's reference fields, by field key (the profile editor draws its own pickers). */
+  fieldOptions?: Readonly<Record<string, PanelFieldOptions>>;
 }
 
 /** What a panel remembers for one opening of a record; the save task captures it. */
@@ -50,6 +61,8 @@ export interface PanelSession {
   afterSave?(savedId: string, form: FormState): Promise<void>;
   /** Releases temporary previews when the record is reopened or the editor closes. */
   dispose?(): void;
+  /** A failed validation: show errors, open the part holding the key (or the first problem) and focus it. */
+  focusFirstInvalid?(key?: string): string | null;
 }
 
 export interface EditorPanel {

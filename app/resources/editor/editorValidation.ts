@@ -32,6 +32,11 @@ export type ValidationResult =
 
 const NOTIFICATION_EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
+/** One at-sign between runs without spaces or at-signs, and a dot inside the domain part. */
+export function isNotificationEmail(text: string): boolean {
+  return NOTIFICATION_EMAIL.test(text) && text.split('@').length === 2;
+}
+
 function failure(message: string, invalidKeys: string[], more: Partial<{ communityTab: CommunityTab; focusKey: string }> = {}): ValidationResult {
   return { ok: false, message, invalidKeys, ...more };
 }
@@ -78,7 +83,7 @@ export function validateForSave(context: EditorContext, checks: PanelChecks = {}
 
   if (key === 'companyProfiles') {
     const mailList = typeof state['mailList'] === 'string' ? state['mailList'].trim() : '';
-    if (!NOTIFICATION_EMAIL.test(mailList) || mailList.split('@').length !== 2) {
+    if (!isNotificationEmail(mailList)) {
       return failure('Enter a valid notification email.', ['mailList'], { focusKey: 'mailList' });
     }
     const loaded = checks.loadedOptionIds ?? { serviceTypes: [], vehicleTypes: [] };

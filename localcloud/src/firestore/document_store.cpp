@@ -13,6 +13,36 @@
 namespace lc::firestore {
 namespace {
 
+// What a decoded value takes on the heap, near enough to bound the cache by: the container a
+// JSON value points to, each map node with its key, and strings too long for the small buffer.
+std::size_t approximate_bytes(const nlohmann::json& value) {
+    constexpr std::size_t small_string = 15;
+    const auto text_bytes = [](const std::string& text) {
+        return text.size() > small_string ? text.capacity() + 1 : 0;
+    };
+    switch (value.type()) {
+        case nlohmann::json::value_t::object: {
+            std::size_t bytes = sizeof(nlohmann::json::object_t);
+            for (const auto& [key, member] : value.items()) {
+                bytes += 48 + sizeof(std::string) + sizeof(nlohmann::json) + text_bytes(key) +
+                         approximate_bytes(member);
+            }
+            return bytes;
+        }
+        case nlohmann::json::value_t::array: {
+            std::size_t bytes = sizeof(nlohmann::json::array_t);
+            for (const auto& element : value) {
+                bytes += sizeof(nlohmann::json) + approximate_bytes(element);
+            }
+            return bytes;
+        }
+        case nlohmann::json::value_t::string:
+            return sizeof(std::string) + text_bytes(value.get_ref<const std::string&>());
+        default:
+            return 0;
+    }
+}
+
 constexpr std::string_view schema = R"sql(
 CREATE TABLE IF NOT EXISTS firestore_documents (
     path TEXT PRIMARY KEY,
@@ -468,9 +498,14 @@ tl::expected<store::Statement*, Error> DocumentStore::statement(const std::strin
 
 void DocumentStore::remember(DocumentRef document) const {
     forget(document->path);
-    cache_.push_front({document->path, std::move(document)});
+    const std::size_t bytes = approximate_bytes(document->fields) + document->path.size() * 2;
+    cache_.push_front({document->path, std::move(document), bytes});
     cache_index_.emplace(cache_.front().path, cache_.begin());
-    while (cache_.size() > std::max<std::size_t>(options_.cached_documents, 1)) {
+    cache_bytes_ += bytes;
+    // The newest document always stays, even one larger than the whole budget.
+    while (cache_.size() > 1 && (cache_.size() > options_.cached_documents ||
+                                 cache_bytes_ > options_.cached_bytes)) {
+        cache_bytes_ -= cache_.back().bytes;
         cache_index_.erase(cache_.back().path);
         cache_.pop_back();
     }
@@ -479,6 +514,7 @@ void DocumentStore::remember(DocumentRef document) const {
 void DocumentStore::forget(const std::string& path) const {
     if (const auto it = cache_index_.find(path); it != cache_index_.end()) {
         const auto node = it->second;
+        cache_bytes_ -= node->bytes;
         cache_index_.erase(it);
         cache_.erase(node);
     }

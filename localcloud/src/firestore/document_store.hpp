@@ -35,8 +35,10 @@ struct DocumentChange {
 };
 
 struct StoreOptions {
-    // How many decoded documents stay in memory.
+    // How many decoded documents stay in memory, and about how many bytes they may take: a
+    // decoded reservation takes some 100 KB, so the byte bound is the one a large company meets.
     std::size_t cached_documents = 4000;
+    std::size_t cached_bytes = 64u << 20;
 };
 
 // A table derived from the documents of some collections (a list's sort keys, its search
@@ -110,6 +112,7 @@ class DocumentStore {
     struct Cached {
         std::string path;
         DocumentRef document;
+        std::size_t bytes = 0;
     };
 
     store::Database* database_;
@@ -119,6 +122,7 @@ class DocumentStore {
     // Least recently used last.
     mutable std::list<Cached> cache_;
     mutable std::unordered_map<std::string_view, std::list<Cached>::iterator> cache_index_;
+    mutable std::size_t cache_bytes_ = 0;
     std::vector<std::shared_ptr<Projection>> projections_;
     mutable std::unordered_map<std::string, std::unique_ptr<store::Statement>> fixed_statements_;
     mutable std::unordered_map<std::string, std::unique_ptr<store::Statement>> planned_statements_;

@@ -40,6 +40,9 @@ struct Response {
     int status = 200;
     HeaderList headers;
     std::string body;
+    // The status line's text, when not the standard one for the status. Only printable ASCII
+    // is sent; anything else leaves the standard text.
+    std::string reason;
 
     static Response json(int status, const nlohmann::json& value);
     // JSON {"message": message}: the error form every local-cloud client reads.

@@ -1,8 +1,10 @@
 #include "http/server.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <iterator>
+#include <limits>
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/beast/core.hpp>
@@ -152,6 +154,10 @@ bool is_disconnect(const beast::error_code& error) {
 void Session::read_request() {
     parser_.emplace();
     parser_->header_limit(header_limit);
+    // The route's own limit is set once the header names the route (on_header). Until then no
+    // limit: beast's default of 1 MB for requests refuses a larger Content-Length already with
+    // the header. Not boost::none: Boost 1.74 compares any length with none as larger.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(first_request_ ? limits_.header_timeout : limits_.idle_timeout);
     first_request_ = false;
     bhttp::async_read_header(
@@ -245,6 +251,9 @@ void Session::answer(const Request& request, Clock::time_point started, Response
     auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
     message->version(11);
     message->result(static_cast<unsigned>(response.status));
+    const bool printable = std::all_of(response.reason.begin(), response.reason.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7f; });
+    if (!response.reason.empty() && printable) message->reason(response.reason);
     for (auto& [name, value] : response.headers) message->insert(name, value);
     message->set(bhttp::field::server, "tovra-localcloud");
     if (request.method != "HEAD") message->body() = std::move(response.body);

@@ -152,6 +152,14 @@ TEST_F(ServerTest, EachRouteHasItsOwnBodyLimit) {
     const std::string large = post("/large");
     EXPECT_NE(large.find("200 OK"), std::string::npos);
     EXPECT_NE(large.find("\r\n\r\n5000"), std::string::npos);
+    // Above beast's own default of 1 MB, within the route's 10 MB: read whole, not refused.
+    auto big = connect();
+    const std::string nine_mb(9 * 1024 * 1024, 'x');
+    const std::string read_whole =
+        exchange(big, "POST /large HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: " +
+                          std::to_string(nine_mb.size()) + "\r\nConnection: close\r\n\r\n" +
+                          nine_mb);
+    EXPECT_NE(read_whole.find("\r\n\r\n9437184"), std::string::npos) << read_whole.substr(0, 200);
     // Chunked bodies have no length up front; they are cut off at the limit all the same.
     auto socket = connect();
     const std::string chunked =

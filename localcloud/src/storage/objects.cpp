@@ -542,4 +542,12 @@ tl::expected<StoredObject, std::string> ObjectStore::finalize_upload(const Uploa
     return stored;
 }
 
+tl::expected<void, std::string> ObjectStore::discard_upload(const UploadSession& session) {
+    auto forgotten = database_->execute("DELETE FROM storage_uploads WHERE id = ?", session.id);
+    if (!forgotten) return tl::unexpected(forgotten.error());
+    std::error_code ignored;  // a part file already gone is what was wanted
+    std::filesystem::remove(dir_ / (session.id + ".part"), ignored);
+    return {};
+}
+
 }  // namespace lc::storage

@@ -130,6 +130,8 @@ public:
                                                          std::string_view bytes);
   // Moves the received file into place (never reads it into memory).
   tl::expected<StoredObject, std::string> finalize_upload(const UploadSession& session);
+  // Forgets an upload that will not be finished, with the bytes received so far.
+  tl::expected<void, std::string> discard_upload(const UploadSession& session);
 
 private:
     ObjectStore(store::Database& database, std::filesystem::path dir)

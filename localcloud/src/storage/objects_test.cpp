@@ -130,6 +130,15 @@ TEST_F(ObjectStoreTest, ResumableUploadsAreBoundedAndMovedIntoPlaceWhole) {
     EXPECT_EQ(files_in_objects(), 1u);  // the part file became the object's file
 }
 
+TEST_F(ObjectStoreTest, DiscardedUploadsLeaveNeitherSessionNorBytes) {
+    auto session = store_->start_upload("b", "users/u1/refused", "u1", typed("image/png"), -1).value();
+    session = store_->append_upload(session, 0, "abc").value();
+    ASSERT_TRUE(store_->discard_upload(session));
+    EXPECT_FALSE(store_->find_upload(session.id).value());
+    EXPECT_EQ(files_in_objects(), 0u);
+    EXPECT_FALSE(store_->find("b", "users/u1/refused").value());
+}
+
 TEST_F(ObjectStoreTest, AMissingDatabaseDoesNotSweepTheStoredFiles) {
     ASSERT_TRUE(store_->put("b", "users/u1/kept", "x", {}));
     // cloud.db lost or replaced: a database without storage tables next to stored files.

@@ -11,6 +11,7 @@
 #include "services.hpp"
 #include "storage/object_name.hpp"
 #include "storage/objects.hpp"
+#include "storage/upload_rules.hpp"
 
 namespace lc::storage {
 
@@ -20,8 +21,13 @@ using http::Exchange;
 using http::Request;
 using http::Response;
 
+// The Firebase SDK reports only the status line's text of a refused request, so the message
+// goes there as well as in the body.
 Response storage_error(int status, std::string_view message) {
-    return Response::json(status, {{"error", {{"code", status}, {"message", std::string(message)}}}});
+    auto response =
+        Response::json(status, {{"error", {{"code", status}, {"message", std::string(message)}}}});
+    response.reason = std::string(message);
+    return response;
 }
 
 struct Caller {
@@ -40,6 +46,11 @@ tl::expected<std::optional<Caller>, Response> caller_of(const Request& request,
     auto principal = tokens.verify_id_token(*token);
     if (!principal) return tl::unexpected(storage_error(401, auth::describe(principal.error())));
     return std::optional<Caller>(Caller{principal->uid, principal->email});
+}
+
+// A folder rule's refusal, in Firebase Storage's error shape.
+Response refused(const UploadRefusal& refusal) {
+    return storage_error(refusal.status, refusal.message);
 }
 
 tl::expected<Caller, Response> require_owner(const std::optional<Caller>& caller,
@@ -77,17 +88,6 @@ bool has_command(std::string_view commands, std::string_view wanted) {
         commands = commands.substr(comma + 1);
     }
     return false;
-}
-
-// The media type without parameters, lower-cased: "Text/HTML; charset=x" -> "text/html".
-std::string bare_media_type(std::string_view content_type) {
-    std::string_view type = content_type.substr(0, content_type.find(';'));
-    while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
-    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
-    std::string out(type);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 // PDFs and raster images are shown in frames and image elements; a sandbox would break the PDF
@@ -244,6 +244,10 @@ private:
             return exchange->respond(storage_error(
                 413, fmt::format("An object holds at most {} bytes", max_object_size)));
         }
+        if (auto allowed = check_upload(name, metadata.content_type,
+                                        static_cast<std::int64_t>(bytes.size()));
+            !allowed)
+            return exchange->respond(refused(allowed.error()));
         const std::string file_id = ObjectStore::new_file_id();
         http::run_off_thread(
             executor_,
@@ -276,6 +280,8 @@ private:
         auto announced = request.header("X-Goog-Upload-Header-Content-Length");
         auto total = parse_size(announced);
         if (announced && !total) return storage_error(400, "X-Goog-Upload-Header-Content-Length must be a byte count");
+        if (auto allowed = check_upload(name, metadata->content_type, total); !allowed)
+            return refused(allowed.error());
         auto session = store_.start_upload(bucket, name, owner.uid, std::move(*metadata), total.value_or(-1));
         if (!session) return failed(session.error());
         std::string url = fmt::format("{}/v0/b/{}/o?name={}&upload_id={}&upload_protocol=resumable",
@@ -343,6 +349,14 @@ private:
     void finish_commands(const std::shared_ptr<Exchange>& exchange, const UploadSession& session,
                          const std::string& commands) {
         if (has_command(commands, "finalize")) {
+            // Checked again on the bytes received: a start need not announce the length.
+            if (auto allowed = check_upload(session.name, session.metadata.content_type,
+                                            session.received);
+                !allowed) {
+                if (auto discarded = store_.discard_upload(session); !discarded)
+                    return exchange->respond(failed(discarded.error()));
+                return exchange->respond(refused(allowed.error()));
+            }
             auto stored = store_.finalize_upload(session);
             if (!stored) return exchange->respond(storage_error(400, stored.error()));
             auto response = Response::json(200, object_resource(*stored));
@@ -433,6 +447,9 @@ private:
         if (auto applied = apply_metadata_patch(metadata, patch); !applied) {
             return storage_error(400, applied.error());
         }
+        // A changed content type must still suit the folder.
+        if (auto allowed = check_upload(name, metadata.content_type, (*found)->size); !allowed)
+            return refused(allowed.error());
         auto updated = store_.update_metadata(**found, metadata);
         if (!updated) return failed(updated.error());
         return Response::json(200, object_resource(*updated));

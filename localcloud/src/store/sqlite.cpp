@@ -118,8 +118,11 @@ Result<Database> Database::open(const std::filesystem::path& file) {
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 1);
+    // A 32 MiB page cache (SQLite's default is 2 MiB) keeps the index pages that list pages and
+    // searches walk in memory instead of reading them again from the file for every request.
     auto setup = database.exec(
-        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+        "PRAGMA cache_size=-32768;");
     if (!setup) {
         return tl::unexpected(
             fmt::format("Unable to prepare the database {}: {}", file.string(), setup.error()));

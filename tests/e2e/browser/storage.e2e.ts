@@ -137,7 +137,8 @@ describe('uploads and downloads', () => {
       { name: 'permit.pdf', type: 'application/pdf', sandboxed: false, attachment: false },
     ];
     for (const c of cases) {
-      const uploaded = await upload(`users/${uid}/docs-library/${c.name}`, 16, c.type);
+      // A folder without type rules: the library and the vehicle folders take images and PDFs only.
+      const uploaded = await upload(`users/${uid}/files/${c.name}`, 16, c.type);
       expect(uploaded.error, c.name).toBe('');
       const answer = await fetch(uploaded.url);
       expect(answer.headers.get('x-content-type-options'), c.name).toBe('nosniff');
@@ -188,8 +189,9 @@ describe('the resource repository layout', () => {
       await resourceFiles.uploadResourceFile(storage, owner, { kind: 'vehicleGallery', vehicleId: 'v-7', index: 0 }, {
         name: 'front.png', type: 'image/png', data: new Uint8Array(16),
       }, 1_700_000_000_200);
+      // A logo goes without metadata: its type is the chosen file's own.
       const logo = await resourceFiles.uploadResourceFile(storage, owner, { kind: 'companyLogo' }, {
-        name: '../logo.png', type: 'image/png', data: new Uint8Array(16),
+        name: '../logo.png', type: 'image/png', data: new Blob([new Uint8Array(16)], { type: 'image/png' }),
       }, 1_700_000_000_300);
       const files = await resourceFiles.listVehicleFiles(storage, owner, 'v-7');
       return { logo, files: files.map((file) => file.fullPath).sort() };
@@ -199,6 +201,76 @@ describe('the resource repository layout', () => {
       `users/${cloud.adminEmail}/fleet/v-7/documents/insurance/1700000000123-policy-1-.pdf`,
       `users/${cloud.adminEmail}/fleet/v-7/pictures/1700000000200-0-front.png`,
     ]);
+  });
+});
+
+describe('folder limits', () => {
+  const MB = 1024 * 1024;
+
+  test('uploads beyond a folder limits are refused as too large (413) or of the wrong type (400)', async () => {
+    const outcomes = await page.evaluate(
+      async ([uid, MB]) => {
+        const { storage, storageSdk } = window.harness;
+        const attempt = async (path: string, size: number, contentType: string, resumable: boolean) => {
+          const reference = storageSdk.ref(storage, path);
+          const bytes = new Uint8Array(size);
+          try {
+            if (resumable) await storageSdk.uploadBytesResumable(reference, bytes, { contentType });
+            else await storageSdk.uploadBytes(reference, bytes, { contentType });
+            return 'ok';
+          } catch (error) {
+            // The SDK hands on the status and the status line's text only, not the answer's
+            // body, so the local cloud puts the folder's message in the status line too.
+            const { code, status, serverResponse } = error as { code?: string; status?: number; serverResponse?: string };
+            return `${code} ${status} ${serverResponse ?? ''}`.trim();
+          }
+        };
+        return {
+          largestImage: await attempt(`users/${uid}/vehicles/1-0-largest.png`, 15 * MB!, 'image/png', false),
+          imageTooLarge: await attempt(`users/${uid}/vehicles/1-0-large.png`, 15 * MB! + 1, 'image/png', false),
+          documentAsText: await attempt(`users/${uid}/fleet/v-9/documents/fh1/1-notes.txt`, 10, 'text/plain', false),
+          resumableTooLarge: await attempt(`users/${uid}/fleet/v-9/other-licenses/1-0-l-big.pdf`, 21 * MB!, 'application/pdf', true),
+        };
+      },
+      [uid, MB] as const,
+    );
+    expect(outcomes).toEqual({
+      largestImage: 'ok',
+      imageTooLarge: 'storage/unknown 413 Only image files up to 15 MB can be added to the vehicle gallery.',
+      documentAsText: 'storage/unknown 400 Vehicle documents must be an image or PDF up to 20 MB.',
+      resumableTooLarge: 'storage/unknown 413 Special-license attachments must be an image or PDF up to 20 MB.',
+    });
+    expect(await storageError('url', `users/${uid}/vehicles/1-0-large.png`)).toBe('storage/object-not-found');
+  });
+
+  test('a resumable upload that announced no length is measured when it finishes, refused with the folder message, and dropped', async () => {
+    const token = await page.evaluate(() => window.harness.auth.currentUser!.getIdToken());
+    const path = `users/${uid}/fleet/v-9/pictures/1-0-unannounced.png`;
+    const started = await fetch(`${cloud.url}/v0/b/tovra-local.appspot.com/o?name=${encodeURIComponent(path)}`, {
+      method: 'POST',
+      headers: {
+        Authorization: `Firebase ${token}`,
+        'X-Goog-Upload-Protocol': 'resumable',
+        'X-Goog-Upload-Command': 'start',
+        'X-Goog-Upload-Header-Content-Type': 'image/png',
+        'Content-Type': 'application/json',
+      },
+      body: '{}',
+    });
+    expect(started.status).toBe(200);
+    const uploadUrl = started.headers.get('X-Goog-Upload-URL')!;
+    const finished = await fetch(uploadUrl, {
+      method: 'POST',
+      headers: { 'X-Goog-Upload-Command': 'upload, finalize', 'X-Goog-Upload-Offset': '0' },
+      body: new Uint8Array(15 * MB + 1),
+    });
+    expect(finished.status).toBe(413);
+    expect(await finished.json()).toEqual({
+      error: { code: 413, message: 'Only image files up to 15 MB can be added to the vehicle gallery.' },
+    });
+    const query = await fetch(uploadUrl, { method: 'POST', headers: { 'X-Goog-Upload-Command': 'query' } });
+    expect(query.status).toBe(404);
+    expect(await storageError('url', path)).toBe('storage/object-not-found');
   });
 });
 
