@@ -63,6 +63,8 @@ async function mountedCard(): Promise<{ page: Page; frame: FrameLocator }> {
 }
 
 const lastChange = (page: Page) => page.evaluate(() => (window as any).changes.at(-1));
+// The frame posts its change events, so the last one arrives a moment after the keystroke.
+const lastChangeSettles = (page: Page) => expect.poll(() => lastChange(page), { timeout: 10_000 });
 
 describe('card-entry stand-in', () => {
   it('refuses keys that are not publishable keys', async () => {
@@ -89,19 +91,19 @@ describe('card-entry stand-in', () => {
     expect(new URL(frameUrl ?? '').hostname).toBe('localhost');
 
     await frame.locator('#number').fill('4242424242424241');
-    expect((await lastChange(page)).error?.message).toBe('Your card number is invalid.');
+    await lastChangeSettles(page).toMatchObject({ error: { message: 'Your card number is invalid.' } });
     expect(await frame.locator('#number').evaluate((input) => getComputedStyle(input).color)).toBe('rgb(255, 180, 171)');
 
     await frame.locator('#number').fill('4242424242424242');
     await frame.locator('#expiry').fill('12');
     await frame.locator('#cvc').focus();
-    expect((await lastChange(page)).error?.message).toBe("Your card's expiration date is incomplete.");
+    await lastChangeSettles(page).toMatchObject({ error: { message: "Your card's expiration date is incomplete." } });
     await frame.locator('#expiry').fill('1235');
     await frame.locator('#cvc').fill('12');
     const missing = await page.evaluate(() => (window as any).stripe.createPaymentMethod({ type: 'card', card: (window as any).card }));
     expect(missing.error.message).toBe("Your card's security code is incomplete.");
     await frame.locator('#cvc').fill('123');
-    expect(await lastChange(page)).toMatchObject({ complete: true, brand: 'visa' });
+    await lastChangeSettles(page).toMatchObject({ complete: true, brand: 'visa' });
     expect(await frame.locator('#number').inputValue()).toBe('4242 4242 4242 4242');
     expect(await frame.locator('#number').evaluate((input) => getComputedStyle(input).color)).toBe('rgb(237, 241, 243)');
 
