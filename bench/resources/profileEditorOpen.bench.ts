@@ -5,13 +5,9 @@
 // in the same run: the same click on a vehicle type's row to the generic editor ready to save, and
 // the floor of the profile's own reads (the profile and its area documents) made from this
 // process through Firestore's REST interface.
-import { execFileSync } from 'node:child_process';
 import { loadavg } from 'node:os';
-import { join } from 'node:path';
 import { expect, it } from 'vitest';
-import { launchBrowser } from '../../tests/e2e/browser/support/browser';
-import { startLocalCloud } from '../../tests/e2e/browser/support/localcloud';
-import { repoRoot } from '../../tests/e2e/browser/support/sdkHarnessBuild';
+import { signInThroughForm, startWorkspace } from '../../tests/e2e/browser/support/workspace';
 
 const webApiKey = 'local-cloud-web-api-key-0000000000000000';
 const runs = Number(process.env['TOVRA_BENCH_RUNS'] ?? 15);
@@ -27,17 +23,11 @@ function p90(samples: number[]): number {
 }
 
 it('company profile row to its editor with eight tabs, beside the generic editor', async () => {
-  execFileSync(join(repoRoot, 'scripts/build-app.sh'), { stdio: 'inherit' });
-  const cloud = await startLocalCloud({ seed: true, staticDir: join(repoRoot, 'build/app') });
-  const browser = await launchBrowser();
+  const { cloud, browser } = await startWorkspace();
   try {
     const page = await browser.context.newPage();
     await page.setViewportSize({ width: 1500, height: 950 });
-    await page.goto(`${cloud.url}/#/login`);
-    await page.fill('input[name=email]', cloud.adminEmail);
-    await page.fill('input[name=password]', cloud.adminPassword);
-    await page.click('button[type=submit]');
-    await page.waitForSelector('.desktop-shell');
+    await signInThroughForm(page, cloud);
     const signIn = await fetch(`${cloud.url}/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=${webApiKey}`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },

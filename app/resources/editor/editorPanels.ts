@@ -81,14 +81,6 @@ export function editorPanelsFor(kind: ResourceKey): readonly EditorPanel[] {
   return registry.get(kind) ?? [];
 }
 
-/**
- * Kinds that cannot be saved by the generic form alone: a company profile needs its editor (it
- * has no grid fields), a community its members panel.
- */
-export function needsDedicatedPanel(kind: ResourceKey): boolean {
-  return kind === 'companyProfiles' || kind === 'communities';
-}
-
 /** Merges the checks of every panel session of a kind; later panels win on the same member. */
 export function panelChecks(sessions: readonly PanelSession[], state: FormState): PanelChecks {
   return Object.assign({}, ...sessions.map((session) => session.checks?.(state) ?? {})) as PanelChecks;

@@ -80,8 +80,8 @@ describe('community and client editors', () => {
       'marcus.bell@drivers.tovra.local',
       'priya.nair@drivers.tovra.local',
     ]);
-    // Reopened, the stored members are shown over their linked users.
-    expect(await page.textContent('.community-tabs__tab[data-tab="users"]')).toContain('Users (2)');
+    // Reopened, the stored members are shown over their linked users once both have loaded.
+    await eventually(() => page.textContent('.community-tabs__tab[data-tab="users"]')).toContain('Users (2)');
   });
 
   it("edits a client's passengers, then saves a test card and lists it", async () => {
