@@ -11,6 +11,7 @@ the wall time, the server's own CPU time per request (from /proc) is printed: on
 it is the steadier figure.
 
 Usage: bench/localcloud/filter_pages.py --data DIR [--binary PATH] [--requests N] [--port P]
+                                        [--only TEXT]
 (fill a directory with: tovra-localcloud seed demo --data DIR;
  build/localcloud/lc_bulk_reservations DIR 200000)
 """
@@ -79,6 +80,7 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--requests", type=int, default=15)
     parser.add_argument("--port", type=int, default=45881)
+    parser.add_argument("--only", default="", help="run only the cases whose label holds this text")
     args = parser.parse_args()
 
     subprocess.run([args.binary, "accounts", "set-password", "--email", ADMIN, "--data", args.data],
@@ -113,6 +115,8 @@ def main():
         print(f"baseline, health round trip: {describe(baseline)}")
         print(f"load average: {os.getloadavg()[0]:.2f}")
         for label, members in cases:
+            if args.only not in label:
+                continue
             query = {"user": uid, "resOwnerUid": uid, "pageSize": 50, **members}
             cpu_before = cpu_ms(server.pid)
             first_ms, first = timed(args.port, "/tovra-local/us-central1/api/reservations/filter?"

@@ -4,7 +4,9 @@
 
 #include <set>
 
+#include "api/reservations/plain_values.hpp"
 #include "api/reservations/record_rules.hpp"
+#include "api/reservations/tenant_data.hpp"
 #include "api/resources/tenant_documents.hpp"
 #include "cli/maintenance.hpp"
 #include "cli/seed_payments.hpp"
@@ -171,10 +173,25 @@ TEST_F(SeedCompanyTest, ReservationsShowEveryDispatchStateAndFlightKind) {
     EXPECT_EQ(engine_->list("users/" + uid_ + "/communities/cm-night-shift/group").size(), 3u);
 }
 
+TEST_F(SeedCompanyTest, EverySeededReservationReadsTheSameFromItsStoredText) {
+    ASSERT_TRUE(seed_reservations(database_, *engine_, uid_, 1'797'000'000));
+    const auto reservations = engine_->list("users/" + uid_ + "/reservations");
+    ASSERT_GT(reservations.size(), 100u);
+    for (const auto& document : reservations) {
+        const std::string id(firestore::document_id_of(document.path));
+        const auto text = engine_->fields_text(document.path);
+        ASSERT_NE(text, nullptr);
+        std::string out;
+        ASSERT_TRUE(api::reservations::append_plain_record(out, *text, id)) << document.path;
+        EXPECT_EQ(json::parse(out), api::reservations::plain_record(document)) << document.path;
+    }
+}
+
 TEST_F(SeedCompanyTest, PaymentExamplesCoverEveryLedgerCaseTheViewsShow) {
     std::vector<std::pair<std::string, json>> statuses;
     for (const char* name : {"Paid", "Partially paid", "Unpaid"})
-        statuses.emplace_back(std::string("statuses/p-") + name, json{{"name", name}, {"type", "payment"}});
+        statuses.emplace_back(std::string("statuses/p-") + name,
+                              json{{"name", name}, {"type", "payment"}});
     ASSERT_TRUE(write_documents(*engine_, statuses));
     ASSERT_TRUE(seed_reservations(database_, *engine_, uid_, 1'797'000'000));
     auto seeded = seed_payments(*engine_, uid_, 1'797'000'000);
@@ -195,7 +212,8 @@ TEST_F(SeedCompanyTest, PaymentExamplesCoverEveryLedgerCaseTheViewsShow) {
             if (entry.value("deleted", false)) seen.insert("deleted");
             if (entry.value("action", "") == "refund")
                 seen.insert(entry.value("partial", false) ? "partial refund" : "full refund");
-            if (entry.value("action", "") == "collect") seen.insert(entry.value("paymentMethod", ""));
+            if (entry.value("action", "") == "collect")
+                seen.insert(entry.value("paymentMethod", ""));
         }
         if (paid > price + 0.005) seen.insert("credit");
         seen.insert(label);

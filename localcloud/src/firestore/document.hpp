@@ -3,9 +3,8 @@
 
 #include <map>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "firestore/path.hpp"
 #include "firestore/value.hpp"
@@ -24,6 +23,9 @@ struct Document {
 
 // The documents of one collection by id, in document-id order (the implicit query order).
 using Collection = std::map<std::string, Document, std::less<>>;
+
+// The fields as JSON text, serialised on the first call.
+const std::string& serialised_fields(const Document& document);
 
 // The REST/watch form: {"name", "fields", "createTime", "updateTime"}.
 nlohmann::json document_json(const Document& document, const DatabaseId& database);

@@ -85,7 +85,8 @@ Error storage_error(std::string_view what, const std::string& detail) {
 }
 
 tl::expected<bool, std::string> table_exists(store::Database& database, std::string_view name) {
-    auto query = TRY(database.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    auto query =
+        TRY(database.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     query.bind_all(name);
     auto row = TRY(query.step());
     return row;
@@ -111,8 +112,14 @@ tl::expected<std::int64_t, Error> stored_format(store::Database& database) {
 Document document_from_row(const store::Statement& row, int first_column, std::string path) {
     Document document;
     document.path = std::move(path);
-    auto fields = nlohmann::json::parse(row.column_text(first_column), nullptr, false);
-    document.fields = fields.is_object() ? std::move(fields) : nlohmann::json::object();
+    auto text = std::make_shared<std::string>(row.column_text(first_column));
+    auto fields = nlohmann::json::parse(*text, nullptr, false);
+    if (fields.is_object()) {
+        document.fields = std::move(fields);
+        // The stored text is what serialising the fields gives (both written by the same dump),
+        // so answers reuse it instead of serialising every document read from disk again.
+        document.fields_text = std::move(text);
+    }
     document.create_time = {row.column_int64(first_column + 1),
                             static_cast<std::int32_t>(row.column_int64(first_column + 2))};
     document.update_time = {row.column_int64(first_column + 3),
@@ -276,16 +283,16 @@ Plan plan_query(const Query& query) {
                 if (on_order_field) {
                     range.raise_low(type_start(filter->value), true);
                     const std::string key = index_key(filter->value);
-                    range.lower_high(key, filter->op == FilterOp::LessThanOrEqual ||
-                                              is_type_only_key(key));
+                    range.lower_high(
+                        key, filter->op == FilterOp::LessThanOrEqual || is_type_only_key(key));
                 }
                 break;
             case FilterOp::GreaterThan:
             case FilterOp::GreaterThanOrEqual:
                 if (on_order_field) {
                     const std::string key = index_key(filter->value);
-                    range.raise_low(key, filter->op == FilterOp::GreaterThanOrEqual ||
-                                             is_type_only_key(key));
+                    range.raise_low(
+                        key, filter->op == FilterOp::GreaterThanOrEqual || is_type_only_key(key));
                     range.lower_high(type_end(filter->value), false);
                 }
                 break;
@@ -498,13 +505,14 @@ tl::expected<store::Statement*, Error> DocumentStore::statement(const std::strin
 
 void DocumentStore::remember(DocumentRef document) const {
     forget(document->path);
-    const std::size_t bytes = approximate_bytes(document->fields) + document->path.size() * 2;
+    std::size_t bytes = approximate_bytes(document->fields) + document->path.size() * 2;
+    if (document->fields_text) bytes += document->fields_text->capacity();
     cache_.push_front({document->path, std::move(document), bytes});
     cache_index_.emplace(cache_.front().path, cache_.begin());
     cache_bytes_ += bytes;
     // The newest document always stays, even one larger than the whole budget.
-    while (cache_.size() > 1 && (cache_.size() > options_.cached_documents ||
-                                 cache_bytes_ > options_.cached_bytes)) {
+    while (cache_.size() > 1 &&
+           (cache_.size() > options_.cached_documents || cache_bytes_ > options_.cached_bytes)) {
         cache_bytes_ -= cache_.back().bytes;
         cache_index_.erase(cache_.back().path);
         cache_.pop_back();
@@ -539,6 +547,24 @@ DocumentRef DocumentStore::find(std::string_view path) const {
     auto document = std::make_shared<const Document>(document_from_row(row, 0, std::string(path)));
     remember(document);
     return document;
+}
+
+std::shared_ptr<const std::string> DocumentStore::fields_text(std::string_view path) const {
+    if (const auto it = cache_index_.find(path); it != cache_index_.end()) {
+        cache_.splice(cache_.begin(), cache_, it->second);
+        const Document& document = *it->second->document;
+        serialised_fields(document);
+        return document.fields_text;
+    }
+    auto read = statement("SELECT fields FROM firestore_documents WHERE path = ?");
+    if (!read) return nullptr;
+    store::Statement& row = **read;
+    ResetOnExit reset{row};
+    row.reset();
+    row.bind_all(path);
+    auto found = row.step();
+    if (!found || !*found) return nullptr;
+    return std::make_shared<const std::string>(row.column_text(0));
 }
 
 std::vector<DocumentRef> DocumentStore::list(std::string_view collection_path) const {
@@ -588,13 +614,14 @@ std::vector<DocumentRef> DocumentStore::run_group(const Query& query,
         if (query.limit) single.limit = query.offset + *query.limit;
         for (auto& document : run(single, database)) matches.push_back(std::move(document));
     }
-    std::stable_sort(matches.begin(), matches.end(), [&](const DocumentRef& a, const DocumentRef& b) {
-        return document_less(query, *a, *b);
-    });
+    std::stable_sort(
+        matches.begin(), matches.end(),
+        [&](const DocumentRef& a, const DocumentRef& b) { return document_less(query, *a, *b); });
     const auto begin =
         std::min<std::size_t>(matches.size(), static_cast<std::size_t>(query.offset));
     auto end = matches.size();
-    if (query.limit) end = std::min<std::size_t>(end, begin + static_cast<std::size_t>(*query.limit));
+    if (query.limit)
+        end = std::min<std::size_t>(end, begin + static_cast<std::size_t>(*query.limit));
     return {std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(begin)),
             std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(end))};
 }
@@ -606,8 +633,8 @@ std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId
     if (plan.empty) return {};
     // SQLite gives ids in byte order, where numeric ids ("__id7__") sit among the others;
     // Firestore puts them first, by number. Collections holding any (rare) are put in order here.
-    auto numeric_ids = statement(
-        "SELECT substr(path, ?) FROM firestore_documents WHERE path >= ? AND path < ?");
+    auto numeric_ids =
+        statement("SELECT substr(path, ?) FROM firestore_documents WHERE path >= ? AND path < ?");
     if (numeric_ids && has_numeric_ids(**numeric_ids, query.collection_path())) {
         if (plan.keyed) {
             plan.sort_ties = true;

@@ -73,6 +73,10 @@ class DocumentStore {
                                                    StoreOptions options = {});
 
     DocumentRef find(std::string_view path) const;
+    // The document's fields as the JSON text stored for them, without decoding them (nullptr
+    // when absent): for answers that only pass the fields on. A document read this way is not
+    // cached; a cached one answers from memory.
+    std::shared_ptr<const std::string> fields_text(std::string_view path) const;
     // Every document of a collection, in id order.
     std::vector<DocumentRef> list(std::string_view collection_path) const;
     // The query's results in query order, offset and limit applied. A collection-group query

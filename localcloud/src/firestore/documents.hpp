@@ -18,9 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "firestore/document.hpp"
 #include "firestore/document_store.hpp"
@@ -51,8 +50,9 @@ struct CommitEvent {
 };
 
 class Engine {
-public:
-    static tl::expected<std::unique_ptr<Engine>, Error> open(store::Database& database, std::string project_id,
+  public:
+    static tl::expected<std::unique_ptr<Engine>, Error> open(store::Database& database,
+                                                             std::string project_id,
                                                              StoreOptions options = {});
 
     const DatabaseId& database() const { return database_; }
@@ -67,7 +67,13 @@ public:
     std::vector<const Document*> run(const Query& query) const;
     // The same, holding the documents for as long as the caller keeps them.
     DocumentRef lookup(std::string_view path) const { return store_.find(path); }
-    std::vector<DocumentRef> query(const Query& query) const { return store_.run(query, database_); }
+    std::vector<DocumentRef> query(const Query& query) const {
+        return store_.run(query, database_);
+    }
+    // See DocumentStore::fields_text.
+    std::shared_ptr<const std::string> fields_text(std::string_view path) const {
+        return store_.fields_text(path);
+    }
 
     // Documents come from a bounded cache; find and run keep what they hand out alive until a
     // task `schedule` runs, which the server posts behind the current handler.
@@ -91,7 +97,7 @@ public:
         return store_.add_projection(std::move(projection));
     }
 
-private:
+  private:
     Engine(DocumentStore store, std::string project_id);
     Timestamp next_time();
     const Document* hold(DocumentRef document) const;

@@ -1,10 +1,10 @@
-#include "api/reservations/endpoints.hpp"
-
 #include <fmt/format.h>
 
 #include "api/reservations/endpoint_support.hpp"
+#include "api/reservations/endpoints.hpp"
 #include "api/reservations/list_filter.hpp"
 #include "api/reservations/list_index.hpp"
+#include "api/reservations/plain_values.hpp"
 #include "api/reservations/record_rules.hpp"
 #include "api/reservations/tenant_data.hpp"
 #include "services.hpp"
@@ -51,16 +51,24 @@ Reply filter_reservations(Context& context) {
     auto page = (*index)->page(context.services.database, context.principal.uid, *query);
     if (!page)
         return tl::unexpected(server_failure("Reading the reservations list failed", page.error()));
-    nlohmann::json results = nlohmann::json::array();
+    // Written as text straight from the stored fields: decoding 50 large documents into JSON
+    // values and serialising them again was most of a page's time.
+    std::string body = R"({"results":[)";
+    bool first = true;
     for (const auto& id : page->ids) {
-        if (auto record = load_reservation(engine, context.principal.uid, id))
-            results.push_back(std::move(*record));
+        const auto text = reservation_fields_text(engine, context.principal.uid, id);
+        if (text == nullptr) continue;
+        if (!first) body += ',';
+        first = false;
+        if (append_plain_record(body, *text, id)) continue;
+        // Not as the store writes it: the decoder reads what it can, as for a single record.
+        body += load_reservation(engine, context.principal.uid, id)
+                    .value_or(nlohmann::json::object())
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    // Moved, not copied: a page of whole reservations is the bulk of this request's work.
-    return ok({{"results", std::move(results)},
-               {"totalResults", page->total},
-               {"page", query->page},
-               {"pageSize", query->page_size}});
+    body += fmt::format(R"(],"totalResults":{},"page":{},"pageSize":{}}})", page->total,
+                        query->page, query->page_size);
+    return http::Response::text(200, std::move(body), "application/json; charset=utf-8");
 }
 
 }  // namespace
@@ -68,7 +76,8 @@ Reply filter_reservations(Context& context) {
 std::vector<Endpoint> list_endpoints() {
     return {
         {"GET", "reservations/filter", filter_reservations},
-        {"GET", "active-merchant-accounts/{uid}", active_merchant_accounts, Tenant::with_path("uid")},
+        {"GET", "active-merchant-accounts/{uid}", active_merchant_accounts,
+         Tenant::with_path("uid")},
     };
 }
 

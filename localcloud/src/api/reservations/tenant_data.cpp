@@ -38,6 +38,13 @@ std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine,
     return load_tenant_document(engine, uid, "reservations", id);
 }
 
+std::shared_ptr<const std::string> reservation_fields_text(const firestore::Engine& engine,
+                                                           std::string_view uid,
+                                                           std::string_view id) {
+    if (!is_plain_id(uid) || !is_plain_id(id)) return nullptr;
+    return engine.fields_text(reservation_path(uid, id));
+}
+
 std::vector<const firestore::Document*> reservation_documents(const firestore::Engine& engine,
                                                               std::string_view uid) {
     if (!is_plain_id(uid)) return {};

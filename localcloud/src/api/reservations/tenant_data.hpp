@@ -5,6 +5,7 @@
 // every write.
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ std::string reservation_path(std::string_view uid, std::string_view id);
 // slash never name a document.
 std::optional<nlohmann::json> load_reservation(const firestore::Engine& engine,
                                                std::string_view uid, std::string_view id);
+// The stored fields' JSON text of a reservation, not decoded; nullptr when absent.
+std::shared_ptr<const std::string> reservation_fields_text(const firestore::Engine& engine,
+                                                           std::string_view uid,
+                                                           std::string_view id);
 // The company's reservation documents (valid until the next commit) and, for each, the plain
 // members the list query filters and sorts by, with `id` and the document's position in `index`.
 std::vector<const firestore::Document*> reservation_documents(const firestore::Engine& engine,
