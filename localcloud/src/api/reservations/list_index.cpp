@@ -25,10 +25,17 @@ CREATE TABLE IF NOT EXISTS reservation_list (
     generated_price REAL,
     UNIQUE (owner, id)
 );
-CREATE INDEX IF NOT EXISTS reservation_list_by_day ON reservation_list (owner, day);
-CREATE INDEX IF NOT EXISTS reservation_list_by_number ON reservation_list (owner, readable_id);
-CREATE INDEX IF NOT EXISTS reservation_list_by_creation ON reservation_list (owner, created_at);
-CREATE INDEX IF NOT EXISTS reservation_list_by_price ON reservation_list (owner, generated_price);
+-- One index per sort member, holding the ties (number, then id) too, so that a page, however
+-- deep, and a count read the index alone.
+DROP INDEX IF EXISTS reservation_list_by_day;
+CREATE INDEX IF NOT EXISTS reservation_list_in_pickup_order
+    ON reservation_list (owner, day, readable_id, id);
+CREATE INDEX IF NOT EXISTS reservation_list_in_number_order
+    ON reservation_list (owner, readable_id, id);
+CREATE INDEX IF NOT EXISTS reservation_list_in_creation_order
+    ON reservation_list (owner, created_at, readable_id, id);
+CREATE INDEX IF NOT EXISTS reservation_list_in_price_order
+    ON reservation_list (owner, generated_price, readable_id, id);
 CREATE VIRTUAL TABLE IF NOT EXISTS reservation_search
     USING fts5(search, tokenize = 'trigram case_sensitive 1');
 )sql";
@@ -110,13 +117,14 @@ store::Result<void> ListIndex::prepare(store::Database& database, bool rebuild) 
     if (rebuild) {
         if (auto dropped = database.exec(drop_schema); !dropped) return dropped;
     }
-    auto search_table = TRY(database.prepare(
-        "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'reservation_search'"));
-    if (TRY(search_table.step()) &&
-        search_table.column_text(0).find(exact_tokenizer) == std::string::npos) {
-        search_table.reset();
+    std::string search_table;
+    {
+        auto read = TRY(database.prepare(
+            "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'reservation_search'"));
+        if (TRY(read.step())) search_table = read.column_text(0);
+    }  // finished before the schema changes, which an open read of it would block
+    if (!search_table.empty() && search_table.find(exact_tokenizer) == std::string::npos)
         TRY(database.exec(retokenize_schema));
-    }
     return database.exec(schema);
 }
 
@@ -159,7 +167,7 @@ store::Result<IdPage> ListIndex::page(store::Database& database, std::string_vie
     std::string where = "owner = ?";
     std::vector<std::string> texts{fmt::format("users/{}/reservations", uid)};
     // `day` holds only pickups whose whole second is a 64-bit number, so a range over it is the
-    // range over whole seconds that `matches` applies, and the (owner, day) index serves it.
+    // range over whole seconds that `matches` applies, and the pickup-order index serves it.
     if (query.from_day || query.to_day) where += " AND day IS NOT NULL";
     if (query.from_day) where += fmt::format(" AND day >= {}", *query.from_day);
     if (query.to_day)
@@ -216,8 +224,8 @@ store::Result<IdPage> ListIndex::page(store::Database& database, std::string_vie
             ? fmt::format("id {}", direction)
             : fmt::format("(readable_id IS NULL), readable_id {0}, id {0}", direction);
     // Records without the sort member come last in either direction, as list_page orders them.
-    // The (owner, member) index hands over the others in order, so a page stops after its own
-    // rows, and only a page that runs past them reads the rest.
+    // The member's index hands over the others in order, so a page stops after its own rows, and
+    // only a page that runs past them reads the rest.
     const auto ordered = TRY(read_ids(fmt::format(
         "SELECT id FROM {0} WHERE {1} AND {2} IS NOT NULL ORDER BY {2} {3}, {4} LIMIT {5} "
         "OFFSET {6}",

@@ -125,35 +125,42 @@ TEST(ReservationListIndex, AnswersEveryPageAsTheListFilterDoes) {
     check("after writes");
 }
 
-// A search index written with the case-folding tokenizer (before searches stopped checking each
-// match's text) is re-tokenised on the next start, so a match is again exactly a substring.
-TEST(ReservationListIndex, ReTokenisesAnOlderSearchIndexInPlace) {
-    auto database = store::Database::open(":memory:").value();
-    {
-        auto engine = firestore::Engine::open(database, "tovra-local").value();
-        ASSERT_TRUE(engine->add_projection(std::make_shared<ListIndex>()));
-        std::vector<firestore::Write> writes;
-        for (auto record : records()) {
-            const std::string id = record["id"];
-            writes.push_back(
-                firestore::set_write(reservation_path("u1", id), reservation_fields(record)));
-        }
-        ASSERT_TRUE(engine->commit(std::move(writes), firestore::Caller::server_side()));
-    }
-    ASSERT_TRUE(database.exec(R"sql(
+// The layout of the previous version (a pickup index without the ties, a search index written
+// with the case-folding tokenizer) is brought up to date on the next start, in place: a search
+// match is again exactly a substring.
+TEST(ReservationListIndex, UpgradesTheLayoutOfThePreviousVersionInPlace) {
+    const std::string older_pickup_index =
+        "CREATE INDEX reservation_list_by_day ON reservation_list (owner, day);";
+    const std::string folded_search = R"sql(
         CREATE VIRTUAL TABLE folded USING fts5(search, tokenize = 'trigram');
         INSERT INTO folded (rowid, search) SELECT rowid, search FROM reservation_search;
         DROP TABLE reservation_search;
         ALTER TABLE folded RENAME TO reservation_search;
-    )sql"));
-    auto engine = firestore::Engine::open(database, "tovra-local").value();
-    auto index = std::make_shared<ListIndex>();
-    ASSERT_TRUE(engine->add_projection(index));
-    for (const auto& [search, expected] : std::vector<std::pair<std::string, std::int64_t>>{
-             {"élodie", 0}, {"Élodie", 1}, {"olivia", 1}}) {
-        const auto page = index->page(database, "u1", query_of({{"search", search}}));
-        ASSERT_TRUE(page) << page.error();
-        EXPECT_EQ(page->total, expected) << search;
+    )sql";
+    for (const auto& older_layout : {older_pickup_index, older_pickup_index + folded_search}) {
+        auto database = store::Database::open(":memory:").value();
+        {
+            auto engine = firestore::Engine::open(database, "tovra-local").value();
+            ASSERT_TRUE(engine->add_projection(std::make_shared<ListIndex>()));
+            std::vector<firestore::Write> writes;
+            for (auto record : records()) {
+                const std::string id = record["id"];
+                writes.push_back(
+                    firestore::set_write(reservation_path("u1", id), reservation_fields(record)));
+            }
+            ASSERT_TRUE(engine->commit(std::move(writes), firestore::Caller::server_side()));
+        }
+        ASSERT_TRUE(database.exec(older_layout));
+        auto engine = firestore::Engine::open(database, "tovra-local").value();
+        auto index = std::make_shared<ListIndex>();
+        const auto attached = engine->add_projection(index);
+        ASSERT_TRUE(attached) << attached.error().message;
+        for (const auto& [search, expected] : std::vector<std::pair<std::string, std::int64_t>>{
+                 {"élodie", 0}, {"Élodie", 1}, {"olivia", 1}}) {
+            const auto page = index->page(database, "u1", query_of({{"search", search}}));
+            ASSERT_TRUE(page) << page.error();
+            EXPECT_EQ(page->total, expected) << search << " after " << older_layout;
+        }
     }
 }
 
