@@ -21,8 +21,17 @@ struct Document {
     mutable std::shared_ptr<const std::string> fields_text;
 };
 
+// Document ids as Firestore orders them: numeric ids ("__id7__") first by their number, then the
+// others by their bytes.
+struct DocumentIdLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        return compare_path_segments(a, b) < 0;
+    }
+};
+
 // The documents of one collection by id, in document-id order (the implicit query order).
-using Collection = std::map<std::string, Document, std::less<>>;
+using Collection = std::map<std::string, Document, DocumentIdLess>;
 
 // The fields as JSON text, serialised on the first call.
 const std::string& serialised_fields(const Document& document);

@@ -30,6 +30,31 @@ Collection fixture() {
     return collection;
 }
 
+// Numeric ids come first, by their number, in either direction.
+TEST(Query, OrdersNumericDocumentIdsFirstByNumber) {
+    Collection collection;
+    for (const char* id : {"a", "__id10__", "__id-3__", "__id2__", "__idx__", "_"}) {
+        Document document;
+        document.path = std::string("users/u1/items/") + id;
+        collection.emplace(id, std::move(document));
+    }
+    for (const auto& [direction, expected] :
+         std::initializer_list<std::pair<const char*, const char*>>{
+             {"ASCENDING", "__id-3__ __id2__ __id10__ _ __idx__ a "},
+             {"DESCENDING", "a __idx__ _ __id10__ __id2__ __id-3__ "}}) {
+        const auto query = parse_query(
+            json::parse(std::string(R"({"from":[{"collectionId":"items"}],"orderBy":[)") +
+                        R"({"field":{"fieldPath":"__name__"},"direction":")" + direction +
+                        R"("}]})"),
+            "users/u1", database);
+        ASSERT_TRUE(query) << query.error().message;
+        std::string ids;
+        for (const Document* document : run_query(*query, collection, database))
+            ids += std::string(document_id_of(document->path)) + " ";
+        EXPECT_EQ(ids, expected) << direction;
+    }
+}
+
 std::string ids_of(const std::vector<const Document*>& documents) {
     std::string ids;
     for (const Document* document : documents) ids += document_id_of(document->path);
