@@ -21,6 +21,9 @@ const ADMIN = 'admin@tovra.local';
 const PASSWORD = 'bench-password-0001';
 // How long a view may take to draw; after two views in a row that never drew, the rest are skipped.
 const VIEW_TIMEOUT_MS = Number(process.env['TOVRA_BENCH_VIEW_TIMEOUT_S'] ?? 120) * 1000;
+// The machine is shared: a server that grows past this is killed before the kernel has to step in
+// (on 200 000 reservations one grew to 23 GB and was killed by the kernel's out-of-memory killer).
+const RSS_LIMIT_MIB = Number(process.env['TOVRA_BENCH_RSS_LIMIT_MIB'] ?? 4096);
 const screenshots = join(repoRoot, 'build/screenshots');
 
 /**
@@ -255,19 +258,31 @@ async function warmUp(label: string, dataDir: string): Promise<Column> {
   const spawned = performance.now();
   const cloud = await startLocalCloud({ dataDir, seed: false, staticDir: join(repoRoot, 'build/app') });
   let browser: LaunchedBrowser | undefined;
+  let watchdog: ReturnType<typeof setInterval> | undefined;
+  let killedAt: number | undefined;
   try {
     await untilHealthy(cloud.url);
     figures.set('server spawn to first health answer', ms(performance.now() - spawned));
     const atStart = await memoryOf(cloud.pid);
     figures.set('resident memory after start-up', `${atStart.rss.toFixed(1)} MiB`);
     browser = await launchBrowser();
+    watchdog = setInterval(() => {
+      void memoryOf(cloud.pid)
+        .then(async ({ rss }) => {
+          if (rss <= RSS_LIMIT_MIB || killedAt !== undefined) return;
+          killedAt = rss;
+          notes.push(`the server grew to ${rss.toFixed(0)} MiB: killed by the bench (limit ${RSS_LIMIT_MIB} MiB)`);
+          await cloud.crash();
+        })
+        .catch(() => undefined);
+    }, 200);
 
     const page = await browser.context.newPage();
     await page.setViewportSize({ width: 1500, height: 950 });
     // A stalled server also holds back the page's fonts, which a screenshot waits for.
     const screenshot = (what: string) =>
       page
-        .screenshot({ path: join(screenshots, `workspaceWarmup-${label.replace(/\W+/g, '-')}-${what}.png`), timeout: 60_000 })
+        .screenshot({ path: join(screenshots, `workspaceWarmup-${label.replace(/\W+/g, '-')}-${what}.png`), timeout: 20_000 })
         .catch((failure: unknown) => notes.push(`no screenshot of ${what}: ${String(failure).slice(0, 100)}`));
     const pageErrors: string[] = [];
     page.on('console', (message) => {
@@ -322,11 +337,13 @@ async function warmUp(label: string, dataDir: string): Promise<Column> {
       }
     }
 
-    const warmedUp = await memoryOf(cloud.pid);
-    figures.set('resident memory after the warm-up (VmRSS)', `${warmedUp.rss.toFixed(1)} MiB`);
-    figures.set('peak resident memory (VmHWM)', `${warmedUp.peak.toFixed(1)} MiB`);
+    const warmedUp = await memoryOf(cloud.pid).catch(() => undefined);
+    const gone = killedAt !== undefined ? `server killed at ${killedAt.toFixed(0)} MiB` : 'server gone (see dmesg)';
+    figures.set('resident memory after the warm-up (VmRSS)', warmedUp ? `${warmedUp.rss.toFixed(1)} MiB` : gone);
+    figures.set('peak resident memory (VmHWM)', warmedUp ? `${warmedUp.peak.toFixed(1)} MiB` : gone);
     return { label, figures, allDrew: drawn.every(Number.isFinite) };
   } finally {
+    clearInterval(watchdog);
     console.info(`[bench] ${label}:\n  ${notes.join('\n  ')}`);
     await browser?.close();
     await cloud.stop();
