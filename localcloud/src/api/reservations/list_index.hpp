@@ -29,6 +29,10 @@ struct IdPage {
 
 class ListIndex : public firestore::Projection {
   public:
+    // Up to `few_search_hits` matches of a search, a page reads the matches and sorts them;
+    // beyond it, walking the company's rows in the sort member's index reaches a page sooner.
+    explicit ListIndex(std::int64_t few_search_hits = 2000) : few_search_hits_(few_search_hits) {}
+
     std::string name() const override { return "reservation list"; }
     std::int64_t version() const override { return 2; }
     bool covers(std::string_view collection_path) const override;
@@ -39,6 +43,9 @@ class ListIndex : public firestore::Projection {
     // The page of a company's reservations the query asks for, with the number of matches.
     store::Result<IdPage> page(store::Database& database, std::string_view uid,
                                const ListQuery& query) const;
+
+  private:
+    std::int64_t few_search_hits_;
 };
 
 // The index the server keeps beside its engine, attached on first need (the server attaches
