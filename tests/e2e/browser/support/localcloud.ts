@@ -37,6 +37,8 @@ export interface LocalCloud {
   dataDir: string;
   adminEmail: string;
   adminPassword: string;
+  /** The running server's process id (for reading its /proc entries). */
+  readonly pid: number;
   /** Log lines the server wrote so far. */
   log(): string;
   /** Runs a tovra-localcloud command against this data directory (`--data` is appended). */
@@ -127,6 +129,9 @@ export async function startLocalCloud(options: StartOptions = {}): Promise<Local
     dataDir,
     adminEmail,
     adminPassword,
+    get pid() {
+      return child.pid ?? -1;
+    },
     log: () => logLines.join(''),
     cli: (args, input) => runCli([...args, '--data', dataDir], input),
     async crash() {
