@@ -129,8 +129,8 @@ public:
       }
       if (kind_ == ChannelKind::Listen) {
           std::weak_ptr<Session> weak = weak_from_this();
-          watch_ = std::make_unique<WatchStream>(engine_, caller_, [weak](json message) {
-              if (auto session = weak.lock()) session->push_message(message);
+          watch_ = std::make_unique<WatchStream>(engine_, caller_, [weak](std::string message) {
+              if (auto session = weak.lock()) session->push_array("[" + message + "]");
           });
       }
       schedule_keep_alive();

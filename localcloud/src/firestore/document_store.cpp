@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "firestore/index_key.hpp"
+#include "firestore/json_text.hpp"
 #include "try.hpp"
 
 namespace lc::firestore {
@@ -125,6 +127,48 @@ Document document_from_row(const store::Statement& row, int first_column, std::s
     document.update_time = {row.column_int64(first_column + 3),
                             static_cast<std::int32_t>(row.column_int64(first_column + 4))};
     return document;
+}
+
+// The top-level fields a query's filters and orderings read.
+void add_read_fields(const Filter& filter, std::set<std::string, std::less<>>& fields) {
+    if (!filter.field.segments.empty()) fields.insert(filter.field.segments.front());
+    for (const auto& child : filter.children) add_read_fields(child, fields);
+}
+
+// Of a document's stored field text, the fields `query` reads, decoded (the others skipped as
+// text): all that checking and ordering the document needs. Nullopt when the text is not a field
+// map as the store writes it.
+std::optional<Fields> fields_read_by(const Query& query, std::string_view text) {
+    std::set<std::string, std::less<>> wanted;
+    if (query.where) add_read_fields(*query.where, wanted);
+    for (const auto& order : query.order_by) {
+        if (!order.field.is_document_name()) wanted.insert(order.field.segments.front());
+    }
+    Fields fields = nlohmann::json::object();
+    JsonTextReader in(text);
+    if (!in.take('{')) return std::nullopt;
+    if (in.take('}')) return in.at_end() ? std::optional<Fields>(std::move(fields)) : std::nullopt;
+    do {
+        const auto name_token = in.string();
+        if (!name_token || !in.take(':')) return std::nullopt;
+        const auto value_text = in.any_value();
+        if (!value_text) return std::nullopt;
+        if (wanted.empty()) continue;
+        std::string name;
+        if (name_token->find('\\') == std::string_view::npos) {
+            name = std::string(name_token->substr(1, name_token->size() - 2));
+        } else {
+            auto decoded = nlohmann::json::parse(*name_token, nullptr, false);
+            if (!decoded.is_string()) return std::nullopt;
+            name = decoded.get<std::string>();
+        }
+        if (!wanted.contains(name)) continue;
+        auto value = nlohmann::json::parse(*value_text, nullptr, false);
+        if (value.is_discarded()) return std::nullopt;
+        fields[name] = std::move(value);
+    } while (in.take(','));
+    if (!in.take('}') || !in.at_end()) return std::nullopt;
+    return fields;
 }
 
 // A parameter of a statement the planner builds.
@@ -567,6 +611,33 @@ std::shared_ptr<const std::string> DocumentStore::fields_text(std::string_view p
     return std::make_shared<const std::string>(row.column_text(0));
 }
 
+DocumentRef DocumentStore::find_for_answer(const std::string& path, const Query& query) const {
+    if (const auto it = cache_index_.find(path); it != cache_index_.end()) {
+        cache_.splice(cache_.begin(), cache_, it->second);
+        return it->second->document;
+    }
+    auto read = statement(
+        "SELECT fields, create_seconds, create_nanos, update_seconds, update_nanos FROM "
+        "firestore_documents WHERE path = ?");
+    if (!read) return nullptr;
+    store::Statement& row = **read;
+    ResetOnExit reset{row};
+    row.reset();
+    row.bind_all(path);
+    auto found = row.step();
+    if (!found || !*found) return nullptr;
+    auto text = std::make_shared<const std::string>(row.column_text(0));
+    auto fields = fields_read_by(query, *text);
+    if (!fields) return std::make_shared<const Document>(document_from_row(row, 0, path));
+    Document document;
+    document.path = path;
+    document.fields = std::move(*fields);
+    document.fields_text = std::move(text);
+    document.create_time = {row.column_int64(1), static_cast<std::int32_t>(row.column_int64(2))};
+    document.update_time = {row.column_int64(3), static_cast<std::int32_t>(row.column_int64(4))};
+    return std::make_shared<const Document>(std::move(document));
+}
+
 std::vector<DocumentRef> DocumentStore::list(std::string_view collection_path) const {
     Query query;
     const auto slash = collection_path.rfind('/');
@@ -578,8 +649,8 @@ std::vector<DocumentRef> DocumentStore::list(std::string_view collection_path) c
     return run(query, DatabaseId{});
 }
 
-std::vector<DocumentRef> DocumentStore::run_group(const Query& query,
-                                                  const DatabaseId& database) const {
+std::vector<DocumentRef> DocumentStore::run_group(const Query& query, const DatabaseId& database,
+                                                  Reading reading) const {
     // The collections it covers, found by stepping from one distinct collection path to the
     // next (an index seek each) among those under the parent.
     std::vector<std::string> collections;
@@ -612,7 +683,8 @@ std::vector<DocumentRef> DocumentStore::run_group(const Query& query,
         single.parent = slash == std::string::npos ? std::string() : collection.substr(0, slash);
         single.offset = 0;
         if (query.limit) single.limit = query.offset + *query.limit;
-        for (auto& document : run(single, database)) matches.push_back(std::move(document));
+        for (auto& document : run(single, database, reading))
+            matches.push_back(std::move(document));
     }
     std::stable_sort(
         matches.begin(), matches.end(),
@@ -626,9 +698,10 @@ std::vector<DocumentRef> DocumentStore::run_group(const Query& query,
             std::make_move_iterator(matches.begin() + static_cast<std::ptrdiff_t>(end))};
 }
 
-std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId& database) const {
+std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId& database,
+                                            Reading reading) const {
     if (query.limit && *query.limit == 0) return {};
-    if (query.all_descendants) return run_group(query, database);
+    if (query.all_descendants) return run_group(query, database, reading);
     Plan plan = plan_query(query);
     if (plan.empty) return {};
     // SQLite gives ids in byte order, where numeric ids ("__id7__") sit among the others;
@@ -679,7 +752,9 @@ std::vector<DocumentRef> DocumentStore::run(const Query& query, const DatabaseId
                 buffer = plan.sort_ties || is_type_only_key(tie_key);
             }
         }
-        DocumentRef document = find(prefix + rows.column_text(0));
+        const std::string path = prefix + rows.column_text(0);
+        DocumentRef document =
+            reading == Reading::Whole ? find(path) : find_for_answer(path, query);
         if (document == nullptr || !query_matches(query, *document, database)) continue;
         if (buffer) {
             ties.push_back(std::move(document));

@@ -79,9 +79,15 @@ class DocumentStore {
     std::shared_ptr<const std::string> fields_text(std::string_view path) const;
     // Every document of a collection, in id order.
     std::vector<DocumentRef> list(std::string_view collection_path) const;
+    // How much of each result a query decodes. `ForAnswer` is for answers that pass documents on
+    // whole as JSON text (runQuery, listen streams): a document not in the cache is decoded only
+    // in the fields the query reads, which suffice to check and order it; its `fields` hold those
+    // alone and `fields_text` the whole stored text. Such documents never enter the cache.
+    enum class Reading { Whole, ForAnswer };
     // The query's results in query order, offset and limit applied. A collection-group query
     // reads each collection it covers as a plain query.
-    std::vector<DocumentRef> run(const Query& query, const DatabaseId& database) const;
+    std::vector<DocumentRef> run(const Query& query, const DatabaseId& database,
+                                 Reading reading = Reading::Whole) const;
 
     // Persists the changes, their index entries and the new commit time in one transaction,
     // then updates the cache. Each change's `before` must be the stored document.
@@ -105,7 +111,10 @@ class DocumentStore {
     explicit DocumentStore(store::Database& database, StoreOptions options)
         : database_(&database), options_(options) {}
     tl::expected<void, Error> migrate(std::int64_t from_format);
-    std::vector<DocumentRef> run_group(const Query& query, const DatabaseId& database) const;
+    std::vector<DocumentRef> run_group(const Query& query, const DatabaseId& database,
+                                       Reading reading) const;
+    // The document as `Reading::ForAnswer` reads it (nullptr when absent).
+    DocumentRef find_for_answer(const std::string& path, const Query& query) const;
     tl::expected<void, Error> load_state();
     enum class Statements { Fixed, Planned };
     tl::expected<store::Statement*, Error> statement(const std::string& sql,

@@ -205,6 +205,14 @@ TEST_F(DocumentStoreTest, QueriesThroughTheIndexesAnswerAsAScanDoes) {
             const auto expected = ids_of(run_query(*query, scan, database));
             const auto actual = ids_of(engine_->run(*query));
             ASSERT_EQ(actual, expected) << "round " << round << ": " << structured.dump();
+            // Read for an answer (only the fields the query reads decoded): the same documents,
+            // each with its whole stored text.
+            const auto for_answer = engine_->run_for_answer(*query);
+            ASSERT_EQ(ids_of(for_answer), expected) << "round " << round << ": " << structured.dump();
+            for (const Document* document : for_answer) {
+                ASSERT_EQ(json::parse(serialised_fields(*document)), scan.at(std::string(document_id_of(document->path))).fields)
+                    << document->path;
+            }
         }
     }
     EXPECT_EQ(index_problems(), std::vector<std::string>{});

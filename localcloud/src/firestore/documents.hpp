@@ -65,6 +65,9 @@ class Engine {
     std::vector<Document> list(std::string_view collection_path) const;
     // Pointers stay valid as find's do.
     std::vector<const Document*> run(const Query& query) const;
+    // The same for answers that pass the documents on as JSON text: documents not in the cache
+    // hold only the fields the query reads (see DocumentStore::Reading::ForAnswer).
+    std::vector<const Document*> run_for_answer(const Query& query) const;
     // The same, holding the documents for as long as the caller keeps them.
     DocumentRef lookup(std::string_view path) const { return store_.find(path); }
     std::vector<DocumentRef> query(const Query& query) const {

@@ -80,6 +80,13 @@ std::vector<const Document*> Engine::run(const Query& query) const {
     return out;
 }
 
+std::vector<const Document*> Engine::run_for_answer(const Query& query) const {
+    std::vector<const Document*> out;
+    for (auto& document : store_.run(query, database_, DocumentStore::Reading::ForAnswer))
+        out.push_back(hold(std::move(document)));
+    return out;
+}
+
 tl::expected<CommitResult, Error> Engine::commit(std::vector<Write> writes, const Caller& caller) {
     if (writes.size() > max_writes_per_commit) {
         return tl::unexpected(invalid_argument("A commit holds at most 500 writes."));

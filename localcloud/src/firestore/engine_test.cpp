@@ -116,7 +116,7 @@ TEST_F(EngineTest, CommittedDocumentsSurviveAReopenWithTheirTimes) {
 
 TEST_F(EngineTest, ListenerSeesEachBatchAsOneSnapshotAndDocumentsLeavingTheQuery) {
     std::vector<json> messages;
-    WatchStream watch(engine(), Caller::account("u1"), [&](json message) { messages.push_back(std::move(message)); });
+    WatchStream watch(engine(), Caller::account("u1"), [&](std::string message) { messages.push_back(json::parse(message)); });
     ASSERT_TRUE(engine().commit({set_write("users/u1/docs-library/a", plain_to_fields({{"order", 1}}))},
                                 Caller::account("u1")));
     watch.handle(json::parse(R"({"addTarget":{"targetId":2,"query":{
@@ -160,7 +160,7 @@ TEST_F(EngineTest, ListenerSeesEachBatchAsOneSnapshotAndDocumentsLeavingTheQuery
 
 TEST_F(EngineTest, TargetsOutsideTheAccountAreRemovedWithPermissionDenied) {
     std::vector<json> messages;
-    WatchStream watch(engine(), Caller::account("u1"), [&](json message) { messages.push_back(std::move(message)); });
+    WatchStream watch(engine(), Caller::account("u1"), [&](std::string message) { messages.push_back(json::parse(message)); });
     watch.handle(json::parse(R"({"addTarget":{"targetId":4,"documents":{"documents":["projects/p/databases/(default)/documents/users/u2"]}}})"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]["targetChange"]["targetChangeType"], "REMOVE");

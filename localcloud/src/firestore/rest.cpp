@@ -29,7 +29,8 @@ tl::expected<std::vector<const Document*>, Error> run_structured(Engine& engine,
                                                                const std::string& parent, const json& query) {
     auto parsed = TRY(parse_query(query, parent, engine.database()));
     if (!may_run_query(caller, parsed, engine.database())) return tl::unexpected(permission_denied());
-    return engine.run(parsed);
+    // Both callers pass the documents on as text or count them.
+    return engine.run_for_answer(parsed);
 }
 
 http::Response run_query(Engine& engine, const Caller& caller, const std::string& parent, const json& body) {

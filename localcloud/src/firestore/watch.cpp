@@ -1,5 +1,7 @@
 #include "firestore/watch.hpp"
 
+#include "firestore/json_text.hpp"
+
 #include <fmt/format.h>
 
 #include "firestore/base64.hpp"
@@ -38,7 +40,7 @@ void WatchStream::handle(const json& request) {
 void WatchStream::reject_target(std::int32_t target_id, const Error& error) {
     json change = target_change("REMOVE", target_id);
     change["targetChange"]["cause"] = {{"code", static_cast<int>(error.code)}, {"message", error.message}};
-    send_(std::move(change));
+    send(std::move(change));
 }
 
 void WatchStream::add_target(const json& request) {
@@ -81,28 +83,29 @@ void WatchStream::add_target(const json& request) {
         reject_target(target.id, invalid_argument("A target needs documents or a query."));
         return;
     }
-    send_(target_change("ADD", target.id));
+    send(target_change("ADD", target.id));
     // A full resend after a reset: whatever the client held for this target is replaced.
-    send_(target_change("RESET", target.id));
+    send(target_change("RESET", target.id));
     const Timestamp read_time = engine_.read_time();
     auto [it, inserted] = targets_.insert_or_assign(target.id, std::move(target));
     diff(it->second, evaluate(it->second), read_time, nullptr);
     json current = target_change("CURRENT", it->second.id);
     current["targetChange"]["resumeToken"] = resume_token_for(read_time);
     current["targetChange"]["readTime"] = format_timestamp(read_time);
-    send_(std::move(current));
+    send(std::move(current));
     send_snapshot(read_time);
 }
 
 void WatchStream::remove_target(std::int32_t target_id) {
     targets_.erase(target_id);
-    send_(target_change("REMOVE", target_id));
+    send(target_change("REMOVE", target_id));
 }
 
 std::map<std::string, const Document*> WatchStream::evaluate(const Target& target) const {
     std::map<std::string, const Document*> now;
     if (target.query) {
-        for (const Document* document : engine_.run(*target.query)) now.emplace(document->path, document);
+        for (const Document* document : engine_.run_for_answer(*target.query))
+            now.emplace(document->path, document);
     } else {
         for (const auto& path : target.documents) {
             if (const Document* document = engine_.find(path)) now.emplace(path, document);
@@ -125,20 +128,24 @@ void WatchStream::diff(Target& target, const std::map<std::string, const Documen
         target.current.erase(path);
         const std::string name = full_name(database, path);
         if (engine_.find(path) == nullptr) {
-            send_({{"documentDelete",
+            send({{"documentDelete",
                     {{"document", name},
                      {"removedTargetIds", json::array({target.id})},
                      {"readTime", format_timestamp(read_time)}}}});
         } else {
-            send_({{"documentRemove", {{"document", name}, {"removedTargetIds", json::array({target.id})}}}});
+            send({{"documentRemove", {{"document", name}, {"removedTargetIds", json::array({target.id})}}}});
         }
     }
     for (const auto& [path, document] : now) {
         const auto held = target.current.find(path);
         if (held != target.current.end() && held->second == document->update_time) continue;
         target.current[path] = document->update_time;
-        send_({{"documentChange",
-                {{"document", document_json(*document, database)}, {"targetIds", json::array({target.id})}}}});
+        // Written from the document's stored text: a large target is then no copy of its
+        // decoded documents.
+        std::string change = R"({"documentChange":{"document":)";
+        append_document_json(change, *document, database);
+        change += R"(,"targetIds":[)" + std::to_string(target.id) + "]}}";
+        send_(ascii_escaped(change));
     }
 }
 
@@ -172,8 +179,12 @@ void WatchStream::on_commit(const CommitEvent& event) {
     if (changed) send_snapshot(event.commit_time);
 }
 
+void WatchStream::send(const json& message) {
+    send_(message.dump(-1, ' ', true, json::error_handler_t::replace));
+}
+
 void WatchStream::send_snapshot(Timestamp read_time) {
-    send_({{"targetChange",
+    send({{"targetChange",
             {{"targetChangeType", "NO_CHANGE"},
              {"resumeToken", resume_token_for(read_time)},
              {"readTime", format_timestamp(read_time)}}}});

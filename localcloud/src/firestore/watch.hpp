@@ -21,7 +21,8 @@ namespace lc::firestore {
 
 class WatchStream {
 public:
-    using Send = std::function<void(nlohmann::json message)>;
+    // One ListenResponse as JSON text, in ASCII.
+    using Send = std::function<void(std::string message)>;
     WatchStream(Engine& engine, Caller caller, Send send);
     ~WatchStream();
     WatchStream(const WatchStream&) = delete;
@@ -48,6 +49,7 @@ private:
     std::map<std::string, const Document*> evaluate(const Target& target) const;
     void reject_target(std::int32_t target_id, const Error& error);
     void send_snapshot(Timestamp read_time);
+    void send(const nlohmann::json& message);
 
     Engine& engine_;
     Caller caller_;

@@ -1,5 +1,7 @@
 #include "api/reservations/plain_values.hpp"
 
+#include "firestore/json_text.hpp"
+
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -62,173 +64,8 @@ namespace lc::api::reservations {
 
 namespace {
 
-// Deeper than any document the store accepts; beyond it the reader gives up.
-constexpr int max_depth = 128;
-
-bool is_continuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// A cursor over JSON text the store wrote. What it hands out is copied into answers as it
-// stands, so it checks each token against JSON's grammar (strings as valid UTF-8 too) and reports
-// anything unexpected instead of guessing.
-class Reader {
-  public:
-    explicit Reader(std::string_view text) : text_(text) {}
-
-    std::size_t position() const { return position_; }
-    void rewind(std::size_t position) { position_ = position; }
-    bool at_end() {
-        skip_space();
-        return position_ == text_.size();
-    }
-    bool next_is(char c) {
-        skip_space();
-        return position_ < text_.size() && text_[position_] == c;
-    }
-    bool take(char c) {
-        if (!next_is(c)) return false;
-        ++position_;
-        return true;
-    }
-
-    // A string with its quotes and escapes as written.
-    std::optional<std::string_view> string() {
-        if (!next_is('"')) return std::nullopt;
-        const std::size_t start = position_++;
-        while (position_ < text_.size()) {
-            const auto byte = static_cast<unsigned char>(text_[position_]);
-            if (byte == '"') return text_.substr(start, ++position_ - start);
-            if (byte < 0x20) return std::nullopt;
-            if (byte == '\\') {
-                if (!escape()) return std::nullopt;
-            } else if (byte >= 0x80) {
-                if (!utf8_sequence()) return std::nullopt;
-            } else {
-                ++position_;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // true, false, null, a number or a string, as written.
-    std::optional<std::string_view> scalar() {
-        skip_space();
-        if (position_ >= text_.size()) return std::nullopt;
-        const char first = text_[position_];
-        if (first == '"') return string();
-        for (std::string_view literal : {"true", "false", "null"}) {
-            if (text_.substr(position_, literal.size()) == literal) {
-                position_ += literal.size();
-                return literal;
-            }
-        }
-        return number();
-    }
-
-    std::optional<std::string_view> number() {
-        skip_space();
-        const std::size_t start = position_;
-        take_if('-');
-        if (take_if('0')) {
-        } else if (!digits()) {
-            return std::nullopt;
-        }
-        if (take_if('.') && !digits()) return std::nullopt;
-        if (take_if('e') || take_if('E')) {
-            if (!take_if('+')) take_if('-');
-            if (!digits()) return std::nullopt;
-        }
-        return text_.substr(start, position_ - start);
-    }
-
-    // Any value as written, containers included, for the decoder (which checks the rest).
-    std::optional<std::string_view> any_value() {
-        skip_space();
-        if (position_ >= text_.size()) return std::nullopt;
-        if (text_[position_] != '{' && text_[position_] != '[') return scalar();
-        const std::size_t start = position_;
-        int depth = 0;
-        while (position_ < text_.size()) {
-            const char c = text_[position_];
-            if (c == '"') {
-                if (!string()) return std::nullopt;
-                continue;
-            }
-            ++position_;
-            if (c == '{' || c == '[') {
-                if (++depth > max_depth) return std::nullopt;
-            } else if (c == '}' || c == ']') {
-                if (--depth == 0) return text_.substr(start, position_ - start);
-            }
-        }
-        return std::nullopt;
-    }
-
-  private:
-    void skip_space() {
-        while (position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\n' ||
-                                            text_[position_] == '\r' || text_[position_] == '\t'))
-            ++position_;
-    }
-    bool take_if(char c) {
-        if (position_ < text_.size() && text_[position_] == c) {
-            ++position_;
-            return true;
-        }
-        return false;
-    }
-    bool digits() {
-        const std::size_t start = position_;
-        while (position_ < text_.size() && text_[position_] >= '0' && text_[position_] <= '9')
-            ++position_;
-        return position_ > start;
-    }
-    bool escape() {
-        if (position_ + 1 >= text_.size()) return false;
-        const char kind = text_[position_ + 1];
-        position_ += 2;
-        if (std::string_view("\"\\/bfnrt").find(kind) != std::string_view::npos) return true;
-        if (kind != 'u' || position_ + 4 > text_.size()) return false;
-        for (int i = 0; i < 4; ++i) {
-            if (!std::isxdigit(static_cast<unsigned char>(text_[position_++]))) return false;
-        }
-        return true;
-    }
-    // One multi-byte UTF-8 character: no overlong forms, surrogates or code points past U+10FFFF.
-    bool utf8_sequence() {
-        const auto at = [&](std::size_t offset) {
-            return position_ + offset < text_.size()
-                       ? static_cast<unsigned char>(text_[position_ + offset])
-                       : 0;
-        };
-        const unsigned char lead = at(0);
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (at(1) < low || at(1) > high) return false;
-        for (std::size_t i = 2; i < length; ++i) {
-            if (!is_continuation(at(i))) return false;
-        }
-        position_ += length;
-        return true;
-    }
-
-    std::string_view text_;
-    std::size_t position_ = 0;
-};
+using firestore::JsonTextReader;
+using firestore::max_json_text_depth;
 
 bool has_escape(std::string_view token) {
     return token.find('\\') != std::string_view::npos;
@@ -237,11 +74,11 @@ std::string_view unquoted(std::string_view token) {
     return token.substr(1, token.size() - 2);
 }
 
-bool append_plain_value(Reader& in, std::string& out, int depth);
+bool append_plain_value(JsonTextReader& in, std::string& out, int depth);
 
 // The members of a field map as plain members, `{` and `}` left to the caller; `skipped` (if
 // any) is left out. Says whether it wrote a member, or nullopt when the text is not a map.
-std::optional<bool> append_plain_members(Reader& in, std::string& out, int depth,
+std::optional<bool> append_plain_members(JsonTextReader& in, std::string& out, int depth,
                                          std::string_view skipped = {}) {
     if (!in.take('{')) return std::nullopt;
     bool wrote = false;
@@ -269,7 +106,7 @@ std::optional<bool> append_plain_members(Reader& in, std::string& out, int depth
 
 // The kinds a stored document is made of, converted without decoding. Anything else (a geo
 // point, a value not as the store writes it) is declined and goes to the decoder.
-bool append_common_value(Reader& in, std::string& out, int depth) {
+bool append_common_value(JsonTextReader& in, std::string& out, int depth) {
     if (!in.take('{')) return false;
     if (in.take('}')) {
         out += "null";
@@ -350,8 +187,8 @@ bool append_common_value(Reader& in, std::string& out, int depth) {
     return in.take('}');  // a value has exactly one member
 }
 
-bool append_plain_value(Reader& in, std::string& out, int depth) {
-    if (depth > max_depth) return false;
+bool append_plain_value(JsonTextReader& in, std::string& out, int depth) {
+    if (depth > max_json_text_depth) return false;
     const std::size_t start = in.position();
     const std::size_t written = out.size();
     if (append_common_value(in, out, depth)) return true;
@@ -373,7 +210,7 @@ bool append_plain_value(Reader& in, std::string& out, int depth) {
 
 bool append_plain_record(std::string& out, std::string_view fields_text, std::string_view id) {
     const std::size_t written = out.size();
-    Reader in(fields_text);
+    JsonTextReader in(fields_text);
     out += '{';
     const auto wrote = append_plain_members(in, out, 0, "id");
     if (!wrote || !in.at_end()) {
