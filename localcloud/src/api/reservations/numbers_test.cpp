@@ -19,6 +19,9 @@ TEST(ReservationNumbers, ConcurrentAllocationsNeverRepeatANumber) {
     constexpr int threads = 6;
     constexpr int per_thread = 40;
     std::vector<std::vector<std::int64_t>> taken(threads);
+    // The file is made (and turned to write-ahead logging) first, as the server does once at
+    // start: a switch of journal mode in several connections at once can fail at once as locked.
+    ASSERT_TRUE(store::Database::open(file));
     std::vector<std::thread> workers;
     // Each worker has its own connection, as separate processes or requests would.
     for (int t = 0; t < threads; ++t) {
