@@ -62,6 +62,30 @@ def timed(port, path, token):
     return elapsed, json.loads(body) if body.startswith(b"{") else None
 
 
+def serve_signed_in(binary, data, port):
+    """Sets the demo admin's password on DATA, starts `serve` on it and signs in as that admin.
+    Returns the server process, the ID token and the admin's uid; the caller stops the server."""
+    subprocess.run([binary, "accounts", "set-password", "--email", ADMIN, "--data", data],
+                   input=PASSWORD + "\n", text=True, check=True, stdout=subprocess.DEVNULL)
+    server = subprocess.Popen([binary, "serve", "--port", str(port), "--data", data],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(port)
+        status, body = call(port, "POST",
+                            f"/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key={WEB_API_KEY}",
+                            {"email": ADMIN, "password": PASSWORD, "returnSecureToken": True})
+        if status != 200:
+            raise RuntimeError(f"sign-in: {status} {body[:200]!r}")
+    except BaseException:
+        server.terminate()
+        server.wait()
+        raise
+    token = json.loads(body)["idToken"]
+    claims = token.split(".")[1]
+    uid = json.loads(base64.urlsafe_b64decode(claims + "=" * (-len(claims) % 4)))["user_id"]
+    return server, token, uid
+
+
 def cpu_ms(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
@@ -83,22 +107,10 @@ def main():
     parser.add_argument("--only", default="", help="run only the cases whose label holds this text")
     args = parser.parse_args()
 
-    subprocess.run([args.binary, "accounts", "set-password", "--email", ADMIN, "--data", args.data],
-                   input=PASSWORD + "\n", text=True, check=True, stdout=subprocess.DEVNULL)
     started = time.perf_counter()
-    server = subprocess.Popen([args.binary, "serve", "--port", str(args.port), "--data", args.data],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server, token, uid = serve_signed_in(args.binary, args.data, args.port)
     try:
-        wait_for(args.port)
-        print(f"start-up to first answer: {(time.perf_counter() - started) * 1000:.0f} ms")
-        status, body = call(args.port, "POST",
-                            f"/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key={WEB_API_KEY}",
-                            {"email": ADMIN, "password": PASSWORD, "returnSecureToken": True})
-        if status != 200:
-            raise RuntimeError(f"sign-in: {status} {body[:200]!r}")
-        token = json.loads(body)["idToken"]
-        claims = token.split(".")[1]
-        uid = json.loads(base64.urlsafe_b64decode(claims + "=" * (-len(claims) % 4)))["user_id"]
+        print(f"start-up and sign-in: {(time.perf_counter() - started) * 1000:.0f} ms")
 
         today = date.today()
         start = int(datetime(today.year, today.month, today.day, tzinfo=timezone.utc).timestamp())

@@ -9,15 +9,13 @@ time and the server's resident memory after each.
 Usage: bench/localcloud/month_query.py --data DIR [--binary PATH] [--port P]
 """
 import argparse
-import base64
 import calendar
 import json
 import os
-import subprocess
 import time
 from datetime import datetime, timezone
 
-from filter_pages import ADMIN, PASSWORD, ROOT, WEB_API_KEY, call, wait_for
+from filter_pages import ROOT, call, serve_signed_in
 
 
 def main():
@@ -26,20 +24,8 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--port", type=int, default=45882)
     args = parser.parse_args()
-    subprocess.run([args.binary, "accounts", "set-password", "--email", ADMIN, "--data", args.data],
-                   input=PASSWORD + "\n", text=True, check=True, stdout=subprocess.DEVNULL)
-    server = subprocess.Popen([args.binary, "serve", "--port", str(args.port), "--data", args.data],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server, token, uid = serve_signed_in(args.binary, args.data, args.port)
     try:
-        wait_for(args.port)
-        status, body = call(args.port, "POST",
-                            f"/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key={WEB_API_KEY}",
-                            {"email": ADMIN, "password": PASSWORD, "returnSecureToken": True})
-        if status != 200:
-            raise RuntimeError(f"sign-in: {status} {body[:200]!r}")
-        token = json.loads(body)["idToken"]
-        claims = token.split(".")[1]
-        uid = json.loads(base64.urlsafe_b64decode(claims + "=" * (-len(claims) % 4)))["user_id"]
         now = datetime.now(timezone.utc)
         first = int(datetime(now.year, now.month, 1, tzinfo=timezone.utc).timestamp())
         last = first + calendar.monthrange(now.year, now.month)[1] * 86400 - 1

@@ -572,60 +572,60 @@ void DocumentStore::forget(const std::string& path) const {
     }
 }
 
-DocumentRef DocumentStore::find(std::string_view path) const {
-    if (const auto it = cache_index_.find(path); it != cache_index_.end()) {
-        cache_.splice(cache_.begin(), cache_, it->second);
-        return it->second->document;
-    }
-    auto read = statement(
-        "SELECT fields, create_seconds, create_nanos, update_seconds, update_nanos FROM "
-        "firestore_documents "
-        "WHERE path = ?");
-    if (!read) return nullptr;
-    store::Statement& row = **read;
-    ResetOnExit reset{row};
+namespace {
+
+constexpr std::string_view document_by_path =
+    "SELECT fields, create_seconds, create_nanos, update_seconds, update_nanos FROM "
+    "firestore_documents WHERE path = ?";
+
+// Steps `row`, a lookup by path; false when the document is absent or unreadable.
+bool step_by_path(store::Statement& row, std::string_view path) {
     row.reset();
     row.bind_all(path);
-    auto found = row.step();
-    if (!found || !*found) return nullptr;
-    auto document = std::make_shared<const Document>(document_from_row(row, 0, std::string(path)));
+    const auto found = row.step();
+    return found && *found;
+}
+
+}  // namespace
+
+DocumentRef DocumentStore::cached(std::string_view path) const {
+    const auto it = cache_index_.find(path);
+    if (it == cache_index_.end()) return nullptr;
+    cache_.splice(cache_.begin(), cache_, it->second);
+    return it->second->document;
+}
+
+DocumentRef DocumentStore::find(std::string_view path) const {
+    if (auto document = cached(path)) return document;
+    auto read = statement(std::string(document_by_path));
+    if (!read) return nullptr;
+    ResetOnExit reset{**read};
+    if (!step_by_path(**read, path)) return nullptr;
+    auto document =
+        std::make_shared<const Document>(document_from_row(**read, 0, std::string(path)));
     remember(document);
     return document;
 }
 
 std::shared_ptr<const std::string> DocumentStore::fields_text(std::string_view path) const {
-    if (const auto it = cache_index_.find(path); it != cache_index_.end()) {
-        cache_.splice(cache_.begin(), cache_, it->second);
-        const Document& document = *it->second->document;
-        serialised_fields(document);
-        return document.fields_text;
+    if (const auto document = cached(path)) {
+        serialised_fields(*document);
+        return document->fields_text;
     }
     auto read = statement("SELECT fields FROM firestore_documents WHERE path = ?");
     if (!read) return nullptr;
-    store::Statement& row = **read;
-    ResetOnExit reset{row};
-    row.reset();
-    row.bind_all(path);
-    auto found = row.step();
-    if (!found || !*found) return nullptr;
-    return std::make_shared<const std::string>(row.column_text(0));
+    ResetOnExit reset{**read};
+    if (!step_by_path(**read, path)) return nullptr;
+    return std::make_shared<const std::string>((*read)->column_text(0));
 }
 
 DocumentRef DocumentStore::find_for_answer(const std::string& path, const Query& query) const {
-    if (const auto it = cache_index_.find(path); it != cache_index_.end()) {
-        cache_.splice(cache_.begin(), cache_, it->second);
-        return it->second->document;
-    }
-    auto read = statement(
-        "SELECT fields, create_seconds, create_nanos, update_seconds, update_nanos FROM "
-        "firestore_documents WHERE path = ?");
+    if (auto document = cached(path)) return document;
+    auto read = statement(std::string(document_by_path));
     if (!read) return nullptr;
     store::Statement& row = **read;
     ResetOnExit reset{row};
-    row.reset();
-    row.bind_all(path);
-    auto found = row.step();
-    if (!found || !*found) return nullptr;
+    if (!step_by_path(row, path)) return nullptr;
     auto text = std::make_shared<const std::string>(row.column_text(0));
     auto fields = fields_read_by(query, *text);
     if (!fields) return std::make_shared<const Document>(document_from_row(row, 0, path));

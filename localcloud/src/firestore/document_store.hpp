@@ -119,6 +119,8 @@ class DocumentStore {
     enum class Statements { Fixed, Planned };
     tl::expected<store::Statement*, Error> statement(const std::string& sql,
                                                      Statements kind = Statements::Fixed) const;
+    // The cached document at `path`, now the most recently used; nullptr when not cached.
+    DocumentRef cached(std::string_view path) const;
     void remember(DocumentRef document) const;
     void forget(const std::string& path) const;
 
